@@ -415,7 +415,8 @@ TDevMode DefaultDevMode(const TPrinterQuery& Q, const QString& DisplayName)
         dm.dmFormName = paper->Name.left(31);
     }
 
-    const TPrinterBin* bin = caps.BinByKeyword(Q.DefaultSource);
+    // Spoolers seldom name a default input slot; automatic selection is the usual one.
+    const TPrinterBin* bin = caps.BinByKeyword(Q.DefaultSource.isEmpty() ? QStringLiteral("auto") : Q.DefaultSource);
     if (!bin && !caps.Bins.empty())
         bin = &caps.Bins.front();
     if (bin) {
