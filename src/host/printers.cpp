@@ -443,7 +443,9 @@ TDevMode DefaultDevMode(const TPrinterQuery& Q, const QString& DisplayName)
 // device mode gives itself for the user-defined paper.
 TPrinterPaper PaperOf(const TPrinterCapabilities& Caps, const TDevMode& Dm)
 {
-    const bool custom = (Dm.dmFields & DM_PAPERSIZE) == 0 || Dm.dmPaperSize == DMPAPER_USER;
+    // Without its present bit the paper number still names the paper the
+    // printer has: settings that leave the paper out leave it as it was.
+    const bool custom = Dm.dmPaperSize == DMPAPER_USER;
     if (!custom)
         if (const TPrinterPaper* p = Caps.PaperByNumber(Dm.dmPaperSize))
             return *p;
