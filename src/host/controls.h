@@ -15,6 +15,9 @@ class TWinControl;
 
 enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
+// How a form window first shows.
+enum TWindowState : uint8_t { wsNormal, wsMinimized, wsMaximized };
+
 // A control: a component with a parent control, bounds, colour, font and
 // caption. These are data objects; the windows that show them are built on
 // them by the preview and designer code.

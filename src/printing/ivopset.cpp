@@ -11,7 +11,7 @@ namespace ivo {
 namespace {
 
 // Members of the device mode by settings index, with their present bits.
-constexpr uint32_t KPresentBits[KIvoPrintSettingsCount] = {
+constexpr uint32_t KPresentBits[IvoPrintSettingsCount] = {
     DM_ORIENTATION, DM_PAPERSIZE,    DM_PAPERLENGTH, DM_PAPERWIDTH, DM_SCALE,    DM_COPIES,  DM_DEFAULTSOURCE,
     DM_PRINTQUALITY, DM_COLOR,       DM_DUPLEX,      DM_YRESOLUTION, DM_TTOPTION, DM_COLLATE, DM_FORMNAME,
 };

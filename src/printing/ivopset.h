@@ -34,7 +34,7 @@ enum TIvoPrintSettings : uint8_t {
     apsCollate,
     apsFormName,
 };
-constexpr int KIvoPrintSettingsCount = 14;
+constexpr int IvoPrintSettingsCount = 14;
 
 enum TIvoWinVersion : uint8_t { awvWin31, awvWin95, awvWinNT };
 
@@ -95,10 +95,10 @@ public:
     void SetValues(bool Reset);
 
 private:
-    int32_t FPSProperties[KIvoPrintSettingsCount - 1];
+    int32_t FPSProperties[IvoPrintSettingsCount - 1];
     QString FFormName;
-    bool FPrintSet[KIvoPrintSettingsCount];
-    int32_t FPropCount = KIvoPrintSettingsCount;
+    bool FPrintSet[IvoPrintSettingsCount];
+    int32_t FPropCount = IvoPrintSettingsCount;
     bool FCustomPaperSize = false;
 };
 

@@ -9,7 +9,7 @@
 
 namespace ivo {
 
-TIvoPrinterSetupExchange IvoApplyPrinterSetup;
+TIvoPrinterSetupExchange IvoApplyPrinterSetup = [](TIvoPrinterSetup& Setup) { Setup.SetData(); };
 
 namespace {
 
@@ -42,6 +42,7 @@ void TIvoPrinterSetup::Assign(const TIvoPrinterSetup* Source)
     FCollatedCopies = Source->FCollatedCopies;
     FFormName = Source->FFormName;
     FPrintSet = Source->FPrintSet;
+    FPrinterSettings->Assign(Source->FPrinterSettings.get());
 }
 
 bool TIvoPrinterSetup::IsRunningEqual(const TIvoPrinterSetup& ps) const

@@ -1,25 +1,19 @@
 #pragma once
 
 #include "host/streams.h"
+#include "printing/ivopset.h"
 
 #include <QString>
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace ivo {
 
 class TIvoIvoFile;
 struct TIvoFilePrinterInfo;
-
-// The settable printer values, in their stored order.
-enum TIvoPrintSettings : uint8_t {
-    apsOrientation, apsPaperSize, apsPaperLength, apsPaperWidth, apsScale, apsCopies,
-    apsDefaultSource, apsPrintQuality, apsColor, apsDuplex, apsYResolution, apsTTOption,
-    apsCollate, apsFormName,
-};
-constexpr int IvoPrintSettingsCount = 14;
 
 // How a page is to be printed, in the printer driver's own numbers. Every
 // setter marks its value as set when the value changes, so that only values
@@ -90,6 +84,25 @@ public:
     const QString& FormName() const { return FFormName; }
     void SetFormName(const QString& Value) { SetValue(FFormName, Value, apsFormName); }
 
+    // --- The current printer (ivosetup_printer.cpp) ---
+    // Number of installed printers; 0 without one.
+    int PrinterCount() const;
+    // The current printer's resolution; 0 without a printer.
+    int PixelsPerInchX() const;
+    int PixelsPerInchY() const;
+    // The settings exchanged with the printer driver (owned).
+    TIvoPrinterSettings* PrinterSettings() const { return FPrinterSettings.get(); }
+    // Reads the current printer's settings and printable area; nothing
+    // changes without a printer. The set marks are not touched.
+    void GetData();
+    // Applies the marked values to the current printer, then reads back
+    // what it accepted. SetDataReset first discards the printer's current
+    // modifications.
+    void SetData() { SetDataWithFlag(false); }
+    void SetDataReset() { SetDataWithFlag(true); }
+    void CopyToPrinterSettings();
+    void CopyFromPrinterSettings();
+
     // Unprintable borders of the current printer, in inches; the printer
     // layer fills them when it reads the printer.
     double LeftPrintArea() const { return FLeftPrintArea; }
@@ -99,6 +112,8 @@ public:
     void SetPrintArea(double Left, double Top, double Right, double Bottom);
 
 private:
+    void SetDataWithFlag(bool Reset);
+
     template <class T>
     void SetValue(T& Field, const T& Value, TIvoPrintSettings Mark)
     {
@@ -127,11 +142,11 @@ private:
     double FTopPrintArea = 0;
     double FBottomPrintArea = 0;
     std::array<bool, IvoPrintSettingsCount> FPrintSet{};
+    std::unique_ptr<TIvoPrinterSettings> FPrinterSettings = std::make_unique<TIvoPrinterSettings>();
 };
 
 // Applies a setup to the current printer and reads back what the printer
-// accepted into it. The printer layer installs this; until it does, the
-// setup is left as it is (no printer is talked to).
+// accepted into it: SetData, unless a caller installs another exchange.
 using TIvoPrinterSetupExchange = std::function<void(TIvoPrinterSetup& Setup)>;
 extern TIvoPrinterSetupExchange IvoApplyPrinterSetup;
 
