@@ -184,9 +184,11 @@ bool TTestSpooler::Start()
                               .arg(d) +
                           user;
     QFile::copy(mono, FDirectory + QStringLiteral("/ppd/Closed.ppd"));
+    QFile::copy(QStringLiteral(IVO_TEST_DATA_DIR "/odd.ppd"), FDirectory + QStringLiteral("/ppd/Odd.ppd"));
     const QString printers = QueueEntry(QStringLiteral("Office"), true, d) + QueueEntry(QStringLiteral("Mono"), false, d) +
                              QueueEntry(QStringLiteral("Closed"), false, d).replace(QStringLiteral("Accepting Yes"),
-                                                                                   QStringLiteral("Accepting No"));
+                                                                                   QStringLiteral("Accepting No")) +
+                             QueueEntry(QStringLiteral("Odd"), false, d);
     if (!WriteFile(d + QStringLiteral("/cupsd.conf"), cupsd) || !WriteFile(d + QStringLiteral("/cups-files.conf"), files) ||
         !WriteFile(d + QStringLiteral("/printers.conf"), printers)) {
         FReason = QStringLiteral("cannot write the spooler's configuration in %1").arg(d);

@@ -8,6 +8,8 @@
 //   Mono    monochrome, eight trays, no duplexer installed
 //   Office/Draft  an instance of Office whose options ask for A4 and two copies
 //   Closed  like Mono, but not accepting jobs
+//   Odd     from data/odd.ppd: Letter and a long "A4 Roll", trays whose names
+//           say Upper and Lower without being the documented bins
 // The queues are stopped, so submitted jobs stay queued where the tests can
 // look at them; their device is a file in the folder.
 
