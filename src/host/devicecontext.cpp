@@ -56,6 +56,14 @@ HGDIOBJ CreatePatternBrush(const QImage& Pattern)
     return object;
 }
 
+HGDIOBJ CreateMonoPatternBrush(const uint8_t (&Rows)[8])
+{
+    QImage pattern(8, 8, QImage::Format_Mono);
+    for (int row = 0; row < 8; ++row)
+        pattern.scanLine(row)[0] = Rows[row];
+    return CreatePatternBrush(pattern);
+}
+
 HGDIOBJ GetStockObject(int Index)
 {
     // Made once: stock objects are shared and never change.

@@ -115,6 +115,10 @@ HGDIOBJ CreatePen(uint32_t Style, int Width, TColor Color);
 HGDIOBJ CreateBrushIndirect(const TLogBrush& LogBrush);
 HGDIOBJ CreateSolidBrush(TColor Color);
 HGDIOBJ CreatePatternBrush(const QImage& Pattern);
+// An 8 × 8 one-bit pattern brush, one byte per row from the top, the most
+// significant bit leftmost: set bits show the background colour, clear bits
+// the text colour.
+HGDIOBJ CreateMonoPatternBrush(const uint8_t (&Rows)[8]);
 
 enum : int {
     WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, DKGRAY_BRUSH = 3, BLACK_BRUSH = 4, NULL_BRUSH = 5,
