@@ -355,6 +355,17 @@ TEST(DeviceContext, ExtTextOutClippedKeepsTextInsideItsRectangle)
     EXPECT_EQ(InkBounds(both.Image()), QRect(10, 5, 30, 45));
 }
 
+TEST(DeviceContext, TextAfterShapesIsDrawnWhereAsked)
+{
+    // Shapes leave the painter with an opaque background and a brush; text
+    // drawn after them once came out nowhere.
+    TImageDevice shapes(100, 100), plain(100, 100);
+    shapes.Rectangle(60, 60, 70, 70);
+    shapes.TextOut(5, 50, QStringLiteral("HI"));
+    plain.TextOut(5, 50, QStringLiteral("HI"));
+    EXPECT_EQ(shapes.Image().copy(0, 0, 50, 100), plain.Image().copy(0, 0, 50, 100));
+}
+
 TEST(DeviceContext, OpaqueBackgroundModeFillsTheTextCell)
 {
     TImageDevice d(200, 60);
