@@ -21,6 +21,8 @@
 #include "host/types.h"
 
 #include <QImage>
+#include <QList>
+#include <QPoint>
 #include <QString>
 #include <QTransform>
 
@@ -115,6 +117,10 @@ HGDIOBJ CreatePen(uint32_t Style, int Width, TColor Color);
 HGDIOBJ CreateBrushIndirect(const TLogBrush& LogBrush);
 HGDIOBJ CreateSolidBrush(TColor Color);
 HGDIOBJ CreatePatternBrush(const QImage& Pattern);
+// An 8 × 8 one-bit pattern brush, one byte per row from the top, the most
+// significant bit leftmost: set bits show the background colour, clear bits
+// the text colour.
+HGDIOBJ CreateMonoPatternBrush(const uint8_t (&Rows)[8]);
 
 enum : int {
     WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, DKGRAY_BRUSH = 3, BLACK_BRUSH = 4, NULL_BRUSH = 5,
@@ -323,6 +329,9 @@ private:
     bool PrepareFill();
     bool PrepareShape(bool& HasPen, bool& HasBrush);
     void DrawShapePath(const QPainterPath& Path, bool Closed);
+    bool IsThinSolidPen() const;
+    void DrawOpenLine(const TPoint* Points, int Count);
+    static void AppendLinePixels(QPoint From, QPoint To, QList<QPoint>& Pixels);
     void DrawTextRun(int X, int Y, const QString& Text, const int* Dx, bool Opaque);
     void ArcPath(QPainterPath& Path, int Kind, int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4,
                  int Y4);
