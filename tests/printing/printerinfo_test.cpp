@@ -5,6 +5,7 @@
 
 #include "host/devicecontext.h"
 #include "host/printers.h"
+#include "output/ivoout.h"
 #include "printing/ivopset.h"
 #include "printing/ivosetup.h"
 
@@ -362,4 +363,20 @@ TEST_F(PrinterInfoTest, RecordGetDataReadsPaperAndPrintableArea)
     setup.SetDataReset();
     EXPECT_EQ(Printer()->DevMode()->dmPaperSize, DMPAPER_A4);  // the marked paper survives the reset
     EXPECT_EQ(Printer()->DevMode()->dmOrientation, DMORIENT_PORTRAIT);
+}
+
+TEST_F(PrinterInfoTest, OutputPrintsThroughTheHostPrinter)
+{
+    ASSERT_NE(IvoPrinter, nullptr);
+    const int before = Printer()->LastJobId();
+    IvoPrinter->SetTitle(QStringLiteral("Two pages"));
+    IvoPrinter->BeginDoc();
+    ASSERT_NE(IvoPrinter->Handle(), nullptr);
+    IvoPrinter->EndPage();
+    IvoPrinter->StartPage();
+    EXPECT_EQ(Printer()->PageNumber(), 2);
+    IvoPrinter->EndPage();
+    IvoPrinter->EndDoc();
+    EXPECT_FALSE(Printer()->Printing());
+    EXPECT_GT(Printer()->LastJobId(), before);
 }
