@@ -459,6 +459,21 @@ TPrinterPaper PaperOf(const TPrinterCapabilities& Caps, const TDevMode& Dm)
     return paper;
 }
 
+// What a driver does with a device mode it is handed: a paper given by
+// number brings its own form name and size.
+void ValidateDevMode(const TPrinterCapabilities& Caps, TDevMode& Dm)
+{
+    if (!(Dm.dmFields & DM_PAPERSIZE) || Dm.dmPaperSize == DMPAPER_USER)
+        return;
+    const TPrinterPaper* paper = Caps.PaperByNumber(Dm.dmPaperSize);
+    if (!paper)
+        return;
+    Dm.dmFormName = paper->Name.left(31);
+    Dm.dmPaperWidth = int16_t(paper->Size.cx);
+    Dm.dmPaperLength = int16_t(paper->Size.cy);
+    Dm.dmFields |= DM_FORMNAME | DM_PAPERWIDTH | DM_PAPERLENGTH;
+}
+
 TPrinterResolution DeviceResolution(const TPrinterQuery& Q, const TDevMode& Dm)
 {
     TPrinterResolution res = Q.DefaultResolution;
@@ -803,6 +818,7 @@ void TPrinter::GetPrinter(QString& Device, QString& Driver, QString& Port, TDevM
         return;
     }
     const TPrinterCapabilities& caps = Current().Query->Capabilities;
+    ValidateDevMode(caps, *DeviceMode);
     Device = PrinterName();
     Driver = caps.MakeAndModel;
     Port = caps.DeviceUri;

@@ -227,7 +227,8 @@ public:
     TDevMode* DevMode();
     // Device (printer name), driver (make and model), port (device address)
     // and the device-mode block of the current printer; empty and null when
-    // there is no printer.
+    // there is no printer. As a driver would, it first brings the form name
+    // and paper size in line with a paper given by number.
     void GetPrinter(QString& Device, QString& Driver, QString& Port, TDevMode*& DeviceMode);
     // Selects the printer named Device. With a device mode, the block becomes
     // a copy of it; without one, the block goes back to the printer's

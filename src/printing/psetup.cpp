@@ -343,15 +343,15 @@ void TKelPageSetup::SetSize(TKelPaperSize S)
     if (S == FSize)
         return;
     FSize = S;
-    if (S < psUseCurrent) {
+    // Only fresh portrait dimensions are turned for landscape: the ones a
+    // size without defaults keeps are in the page's orientation already.
+    if (S < psUseCurrent && KStandardPapers[S].Width > 0) {
         const TPaperDefault& p = KStandardPapers[S];
-        if (p.Width > 0) {
-            FWidth = p.Millimetres ? FUM->MMTo(p.Width, FUnits) : FUM->InTo(p.Width, FUnits);
-            FHeight = p.Millimetres ? FUM->MMTo(p.Height, FUnits) : FUM->InTo(p.Height, FUnits);
-        }
+        FWidth = p.Millimetres ? FUM->MMTo(p.Width, FUnits) : FUM->InTo(p.Width, FUnits);
+        FHeight = p.Millimetres ? FUM->MMTo(p.Height, FUnits) : FUM->InTo(p.Height, FUnits);
+        if (FOrientation == poLandscape)
+            std::swap(FWidth, FHeight);
     }
-    if (FOrientation == poLandscape)
-        std::swap(FWidth, FHeight);
     if (FPage && !PageLoading())
         PageRefresh();
 }
