@@ -10,6 +10,7 @@
 namespace ivo {
 
 class TComponent;
+class TFiler;
 
 // Run-time class identity: a name and the parent class, so that code can test
 // a class by name ("is this a TQuery?") the way stored forms and the engine do.
@@ -47,6 +48,10 @@ public:
     // Copies Source into this object. The base asks Source to AssignTo this
     // object and raises EConvertError naming both classes when neither can.
     virtual void Assign(const TPersistent* Source);
+
+    // Extra stream properties that the published property table does not
+    // describe: an override calls Filer.DefineProperty for each of them.
+    virtual void DefineProperties(TFiler& Filer) {}
 
 protected:
     virtual void AssignTo(TPersistent* Dest) const;
