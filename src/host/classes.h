@@ -5,12 +5,17 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace ivo {
 
 class TComponent;
 class TFiler;
+class TPersistent;
+
+// The plain event: who sent it.
+using TNotifyEvent = std::function<void(TPersistent* Sender)>;
 
 // Run-time class identity: a name and the parent class, so that code can test
 // a class by name ("is this a TQuery?") the way stored forms and the engine do.
