@@ -52,32 +52,33 @@ TReader::TReader(TComponent* Root, QString SourceName) : TFiler(Root), FSourceNa
 
 void TReader::DefineProperty(const QString& Name, const TReaderProc& ReadData, const TWriterProc&, bool)
 {
-    if (!FSought || FFound || !ReadData || Name.compare(FSought->Name, Qt::CaseInsensitive) != 0)
+    if (!FSoughtValue || FFound || !ReadData || Name.compare(FSoughtName, Qt::CaseInsensitive) != 0)
         return;
     FFound = true;
-    StartValue(FSought->Value);
+    StartValue(*FSoughtValue);
     ReadData(*this);
     CheckAllRead();
 }
 
 void TReader::DefineBinaryProperty(const QString& Name, const TStreamProc& ReadData, const TStreamProc&, bool)
 {
-    if (!FSought || FFound || !ReadData || Name.compare(FSought->Name, Qt::CaseInsensitive) != 0)
+    if (!FSoughtValue || FFound || !ReadData || Name.compare(FSoughtName, Qt::CaseInsensitive) != 0)
         return;
     FFound = true;
-    StartValue(FSought->Value);
+    StartValue(*FSoughtValue);
     TMemoryStream stream;
     stream.SetData(ReadBinary());
     ReadData(stream);
 }
 
-bool TReader::ReadDefinedProperty(TPersistent& Instance, const TFormProperty& Property)
+bool TReader::ReadDefinedProperty(TPersistent& Instance, const QString& Name, const TFormValue& Value)
 {
-    FSought = &Property;
+    FSoughtName = Name;
+    FSoughtValue = &Value;
     FFound = false;
     struct TClear {
         TReader& R;
-        ~TClear() { R.FSought = nullptr; R.FValue = nullptr; R.FLists.clear(); }
+        ~TClear() { R.FSoughtValue = nullptr; R.FValue = nullptr; R.FLists.clear(); }
     } clear{*this};
     Instance.DefineProperties(*this);
     return FFound;
@@ -93,9 +94,9 @@ void TReader::StartValue(const TFormValue& Value)
 void TReader::CheckAllRead() const
 {
     if (!FLists.empty())
-        Error(FLists.back().List->Line, QStringLiteral("list of %1 was not read to its end").arg(FSought->Name));
+        Error(FLists.back().List->Line, QStringLiteral("list of %1 was not read to its end").arg(FSoughtName));
     if (!FValueTaken)
-        Error(FValue->Line, QStringLiteral("value of %1 was not read").arg(FSought->Name));
+        Error(FValue->Line, QStringLiteral("value of %1 was not read").arg(FSoughtName));
 }
 
 const TFormValue& TReader::Peek() const
@@ -364,6 +365,12 @@ void TWriter::WriteBinary(const QByteArray& Value)
         FText += QString::fromLatin1(Value.mid(from, BinaryBytesPerLine).toHex().toUpper());
     }
     FText += QLatin1Char('}');
+}
+
+void TWriter::WriteHex(uint64_t Value, int Digits)
+{
+    BeginValue();
+    FText += QLatin1Char('$') + QString::number(Value, 16).toUpper().rightJustified(Digits, QLatin1Char('0'));
 }
 
 void TWriter::WriteListBegin()

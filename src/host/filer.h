@@ -132,9 +132,10 @@ public:
     int Line() const;
     [[noreturn]] void Error(int Line, const QString& What) const;
 
-    // Offers Property to Instance's DefineProperties; true when a defined
-    // property of that name took it. Raises when a reader left values unread.
-    bool ReadDefinedProperty(TPersistent& Instance, const TFormProperty& Property);
+    // Offers a stored property to Instance's DefineProperties; true when a
+    // defined property of that name took it. Raises when its reader left
+    // values unread.
+    bool ReadDefinedProperty(TPersistent& Instance, const QString& Name, const TFormValue& Value);
 
 private:
     struct TListFrame {
@@ -147,7 +148,8 @@ private:
     void CheckAllRead() const;
 
     QString FSourceName;
-    const TFormProperty* FSought = nullptr;
+    QString FSoughtName;
+    const TFormValue* FSoughtValue = nullptr;
     bool FFound = false;
     const TFormValue* FValue = nullptr;
     bool FValueTaken = false;
@@ -175,6 +177,8 @@ public:
     void WriteNil();
     void WriteSet(const QStringList& Members);
     void WriteBinary(const QByteArray& Value);
+    // $ followed by Digits hex digits (colours read best that way).
+    void WriteHex(uint64_t Value, int Digits);
     void WriteListBegin();
     void WriteListEnd();
 

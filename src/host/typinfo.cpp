@@ -1,5 +1,6 @@
 #include "host/typinfo.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 

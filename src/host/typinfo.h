@@ -25,7 +25,7 @@ enum TTypeKind : uint8_t {
     tkString,       // 'text' with #nnn codes and + continuation
     tkEnumeration,  // a member name (Booleans are False/True)
     tkSet,          // [member, member]
-    tkColor,        // a colour name (clWhite) or a number
+    tkColor,        // a colour name (clWhite) or a number (TColor, 32 bits)
     tkClass,        // a persistent sub-object, stored as dotted sub-properties
     tkStrings,      // a string list: ( 'a' 'b' )
     tkComponent,    // a reference to another component by name, resolved after reading
@@ -242,8 +242,12 @@ public:
     {
         using V = detail::GetResult<T, G>;
         TPropInfo& p = Add(Name, tkColor);
-        p.GetOrdinal = [Get](TPersistent& o) { return int64_t(uint32_t(detail::InvokeGet<T>(Get, o))); };
-        p.SetOrdinal = [Set](TPersistent& o, int64_t v) { detail::InvokeSet<T>(Set, o, V(uint32_t(v))); };
+        p.MinValue = std::numeric_limits<int32_t>::min();
+        p.MaxValue = std::numeric_limits<uint32_t>::max();
+        // Colours are 32 bits; the ordinal is their signed value, so system
+        // colours (top bit set) compare equal to their constants.
+        p.GetOrdinal = [Get](TPersistent& o) { return int64_t(int32_t(detail::InvokeGet<T>(Get, o))); };
+        p.SetOrdinal = [Set](TPersistent& o, int64_t v) { detail::InvokeSet<T>(Set, o, V(int32_t(uint32_t(v)))); };
         return *this;
     }
 
