@@ -64,11 +64,19 @@ IVO_REGISTER_CLASSES(HostControls)
         .Boolean("Visible", &TControl::Visible, &TControl::SetVisible).Default(true);
 
     RegisterClass<TWinControl>();
+    // Scroll boxes and panels start with their own button-face colour, so
+    // that is their default rather than the parent's.
     RegisterClass<TScrollBox>()
+        .Color("Color", &TControl::Color, &TControl::SetColor).Default(clBtnFace)
+        .Stored([](TControl& c) { return !c.ParentColor(); })
+        .Boolean("ParentColor", &TControl::ParentColor, &TControl::SetParentColor).Default(false)
         .Enumeration("BorderStyle", BorderStyleNames, &TScrollBox::BorderStyle, &TScrollBox::SetBorderStyle)
         .Default(bsSingle);
     RegisterClass<TCustomControl>();
     RegisterClass<TCustomPanel>()
+        .Color("Color", &TControl::Color, &TControl::SetColor).Default(clBtnFace)
+        .Stored([](TControl& c) { return !c.ParentColor(); })
+        .Boolean("ParentColor", &TControl::ParentColor, &TControl::SetParentColor).Default(false)
         .Enumeration("BevelInner", BevelCutNames, &TCustomPanel::BevelInner, &TCustomPanel::SetBevelInner).Default(bvNone)
         .Enumeration("BevelOuter", BevelCutNames, &TCustomPanel::BevelOuter, &TCustomPanel::SetBevelOuter).Default(bvRaised)
         .Integer("BevelWidth", &TCustomPanel::BevelWidth, &TCustomPanel::SetBevelWidth).Default(1)
