@@ -279,9 +279,10 @@ void TWriter::WriteFloat(double Value)
 {
     if (!std::isfinite(Value))
         throw EWriteError(QStringLiteral("Cannot store the number %1 in a form").arg(Value));
-    // The shortest text that reads back as the same double.
+    // The shortest text that reads back as the same double. Negative zero
+    // is written as 0, which is what "-0" reads back as.
     char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, Value);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, Value == 0 ? 0.0 : Value);
     BeginValue();
     FText += QString::fromLatin1(buffer, result.ptr - buffer);
 }

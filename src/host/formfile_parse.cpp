@@ -257,7 +257,11 @@ private:
         for (;;) {
             if (AtEnd() || Peek() == QLatin1Char('\n') || Peek() == QLatin1Char('\r'))
                 FailAt(line, QStringLiteral("expected the closing quote of a string"));
-            const QChar c = FText[FPos++];
+            const QChar c = FText[FPos];
+            // Control characters are spelt #nnn; a raw one means damage.
+            if (c.unicode() < 32 || c.unicode() == 127)
+                Fail(QStringLiteral("expected printable text or #%1 outside the quotes").arg(c.unicode()));
+            ++FPos;
             if (c != QLatin1Char('\'')) {
                 Text += c;
                 continue;
