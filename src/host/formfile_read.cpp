@@ -330,11 +330,15 @@ private:
         --FItemDepth;
     }
 
+    // A component of the form before the form itself, so that a reference
+    // the writer spelt with a component's name comes back to that component.
     TComponent* FindByName(const QString& Name) const
     {
+        if (TComponent* owned = FRoot.FindComponent(Name))
+            return owned;
         if (!FRoot.Name().isEmpty() && Name.compare(FRoot.Name(), Qt::CaseInsensitive) == 0)
             return &FRoot;
-        return FRoot.FindComponent(Name);
+        return nullptr;
     }
 
     void ResolveReferences()
