@@ -132,6 +132,9 @@ public:
                 }
                 result += run == 1 ? QString::number(hour) : Padded(hour, 2);
                 afterHour = true;
+            } else if (ch == u'/' || ch == u':') {
+                // Separators do not part "hh:mm" from its hour.
+                result += ch == u'/' ? FSettings.DateSeparator : FSettings.TimeSeparator;
             } else if (Specifier(lower, run, Depth, result)) {
                 afterHour = false;
             } else {
@@ -237,12 +240,6 @@ private:
             return true;
         case u't':
             Result += Format(Run == 1 ? s.ShortTimeFormat : s.LongTimeFormat, Depth + 1);
-            return true;
-        case u'/':
-            Result += s.DateSeparator;
-            return true;
-        case u':':
-            Result += s.TimeSeparator;
             return true;
         default:
             return false;

@@ -80,7 +80,8 @@ void RoundToSignificant(TDecimal& D, int Significant)
     KeepDigits(D, Significant);
 }
 
-// The decimal digits of Value correctly rounded to Significant digits.
+// The decimal digits of Value rounded half away from zero to Significant
+// digits, from its 17-digit text, which identifies every double exactly.
 TDecimal DecimalFromDouble(double Value, int Significant)
 {
     TDecimal d;
@@ -88,12 +89,13 @@ TDecimal DecimalFromDouble(double Value, int Significant)
     if (Value == 0)
         return d;
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*e", Significant - 1, std::fabs(Value));
+    std::snprintf(buffer, sizeof buffer, "%.16e", std::fabs(Value));
     const std::string text(buffer);
     const size_t e = text.find('e');
-    d.Digits = text.substr(0, 1) + (e > 2 ? text.substr(2, e - 2) : std::string());
+    d.Digits = text.substr(0, 1) + text.substr(2, e - 2);
     d.Exponent = std::stoi(text.substr(e + 1)) + 1;
     Normalize(d);
+    RoundToSignificant(d, Significant);
     return d;
 }
 
@@ -674,7 +676,7 @@ bool TryStrToInt(const QString& Text, int& Value)
         base = 16;
         t.remove(0, 2);
     }
-    if (t.isEmpty() || t.startsWith(u'+') || t.startsWith(u'-'))
+    if (t.isEmpty() || !t[0].isLetterOrNumber())
         return false;
     bool ok = false;
     const qlonglong magnitude = t.toLongLong(&ok, base);
