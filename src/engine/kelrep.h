@@ -359,7 +359,10 @@ public:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
     const std::vector<TKelBand*>& Bands() const { return FBands; }
-    const std::vector<TKelLevel*>& Levels() const { return FLevels; }
+    const std::vector<TKelLevel*>& Levels() const override { return FLevels; }
+    TKelLevel* DetailLevel() const override;
+    TKelLevel* ReportHeaderLevel() const override;
+    TKelLevel* PageHeaderLevel() const override;
     const std::vector<TKelGroup*>& Groups() const { return FGroups; }
     const std::vector<TControl*>& Labels() const { return FLabels; }
     const std::vector<TKelVar*>& VarList() const { return FVars; }

@@ -554,6 +554,19 @@ void TKelPage::RemoveVar(TKelVar* Var)
     RemoveAll(FTotalVars, Var);
 }
 
+namespace {
+
+TKelLevel* LevelOnGroupPage(const TKelPage* Page, const TKelBand* Band)
+{
+    return dynamic_cast<const TKelGrouppage*>(Page) && Band ? Band->UpdateLevel() : nullptr;
+}
+
+}  // namespace
+
+TKelLevel* TKelPage::DetailLevel() const { return LevelOnGroupPage(this, FDetail); }
+TKelLevel* TKelPage::ReportHeaderLevel() const { return LevelOnGroupPage(this, FHead); }
+TKelLevel* TKelPage::PageHeaderLevel() const { return LevelOnGroupPage(this, FPageHead); }
+
 void TKelPage::VarChanged(TKelVar* Var)
 {
     UpdatePageManager();
