@@ -1,6 +1,8 @@
 #include "printing/psetup.h"
 
+#include "host/filer.h"
 #include "host/sysutils.h"
+#include "host/typinfo.h"
 #include "printing/ivopset.h"
 #include "printing/ivosetup.h"
 
@@ -98,6 +100,25 @@ TKelTrueTypeOption TrueTypeFromDriver(int32_t V)
 }
 
 }  // namespace
+
+QStringList KelPaperSizeNames()
+{
+    static const QStringList names = QStringLiteral(
+        "psLetter psExecutive psLegal psA4 psCustom psLetterSmall psTabloid psLedger psStatement psA3 psA4Small "
+        "psA5 psB4 psB5 psFolio psQuarto ps10x14 ps11x17 psNote psEnv_9 psEnv_10 psEnv_11 psEnv_12 psEnv_14 "
+        "psCSheet psDSheet psESheet psUseCurrent psENV_DL psENV_C5 psENV_C3 psENV_C4 psENV_C6 psENV_C65 psENV_B4 "
+        "psENV_B5 psENV_B6 psENV_ITALY psENV_MONARCH psENV_PERSONAL psFANFOLD_US psFANFOLD_STD_GERMAN "
+        "psFANFOLD_LGL_GERMAN psISO_B4 psJAPANESE_POSTCARD ps9X11 ps10X11 ps15X11 psENV_INVITE psLETTER_EXTRA "
+        "psLEGAL_EXTRA psTABLOID_EXTRA psA4_EXTRA psLETTER_TRANSVERSE psA4_TRANSVERSE psLETTER_EXTRA_TRANSVERSE "
+        "psA_PLUS psB_PLUS psLETTER_PLUS psA4_PLUS psA5_TRANSVERSE psB5_TRANSVERSE psA3_EXTRA psA5_EXTRA "
+        "psB5_EXTRA psA2 psA3_TRANSVERSE psA3_EXTRA_TRANSVERSE psDBL_JAPANESE_POSTCARD psA6 psLETTER_ROTATED "
+        "psA3_ROTATED psA4_ROTATED psA5_ROTATED psB4_JIS_ROTATED psB5_JIS_ROTATED psJAPANESE_POSTCARD_ROTATED "
+        "psDBL_JAPANESE_POSTCARD_ROTATED psA6_ROTATED psB6_JIS psB6_JIS_ROTATED ps12X11 psP16K psP32K psP32KBIG "
+        "psPENV_1 psPENV_2 psPENV_3 psPENV_4 psPENV_5 psPENV_6 psPENV_7 psPENV_8 psPENV_9 psPENV_10 "
+        "psPENV_1_ROTATED psPENV_2_ROTATED psPENV_3_ROTATED psPENV_4_ROTATED psPENV_5_ROTATED psPENV_6_ROTATED "
+        "psPENV_7_ROTATED psPENV_8_ROTATED psPENV_9_ROTATED psPENV_10_ROTATED").split(QLatin1Char(' '));
+    return names;
+}
 
 int KelPaperSizeToDriver(TKelPaperSize Size)
 {
@@ -492,10 +513,106 @@ bool TKelPageSetup::ReadStreamEntry(const QString& Name, double Value)
     return true;
 }
 
+void TKelPageSetup::DefineProperties(TFiler& Filer)
+{
+    TPersistent::DefineProperties(Filer);
+    const std::pair<const char*, double*> margins[] = {
+        {"LeftMargin", &FLeftMargin},
+        {"RightMargin", &FRightMargin},
+        {"TopMargin", &FTopMargin},
+        {"BottomMargin", &FBottomMargin},
+    };
+    for (const auto& [name, field] : margins)
+        Filer.DefineProperty(
+            QLatin1String(name), [field](TReader& r) { *field = r.ReadFloat(); },
+            [field](TWriter& w) { w.WriteFloat(*field); }, MarginStored(*field));
+    Filer.DefineProperty(QStringLiteral("PixelsPerUnit"), [](TReader& r) { r.ReadFloat(); }, nullptr, false);
+}
+
 void TKelPageSetup::PageRefresh()
 {
     if (FPage && FPage->Designing() && !PageLoading() && OnPageRefresh)
         OnPageRefresh(this);
+}
+
+}  // namespace ivo
+
+namespace ivo {
+
+IVO_REGISTER_CLASSES(Psetup)
+{
+    RegisterClass<TKelPreviewSettings>()
+        .Enumeration("ModalPreview", {"mpModal", "mpNonModal", "mpDefault"}, &TKelPreviewSettings::ModalPreview,
+                     &TKelPreviewSettings::SetModalPreview)
+        .Default(mpDefault)
+        .Enumeration("PreviewOwner", {"poFormOwned", "poAppOwned", "poDefault"}, &TKelPreviewSettings::PreviewOwner,
+                     &TKelPreviewSettings::SetPreviewOwner)
+        .Default(poDefault)
+        .Enumeration("FormStyle", {"pfsNormal", "pfsMDIChild", "pfsStayOnTop", "pfsDefault"},
+                     &TKelPreviewSettings::FormStyle, &TKelPreviewSettings::SetFormStyle)
+        .Default(pfsDefault)
+        .Enumeration("WindowState", {"wsNormal", "wsMinimized", "wsMaximized"}, &TKelPreviewSettings::WindowState,
+                     &TKelPreviewSettings::SetWindowState)
+        .Default(wsMaximized)
+        .Enumeration("Zoom",
+                     {"az200", "az150", "az100", "az75", "az50", "az25", "az10", "azWidth", "azHeight", "azPage"},
+                     &TKelPreviewSettings::Zoom, &TKelPreviewSettings::SetZoom)
+        .Default(az100);
+
+    RegisterClass<TKelPageSetup>()
+        .Enumeration("Orientation", {"poPortrait", "poLandscape", "poUseCurrent"}, &TKelPageSetup::Orientation,
+                     &TKelPageSetup::SetOrientation)
+        .Default(poUseCurrent)
+        .Enumeration("Size", KelPaperSizeNames(), &TKelPageSetup::Size, &TKelPageSetup::SetSize)
+        .Default(psUseCurrent)
+        .Enumeration("Source",
+                     {"psUpper", "psLower", "psAuto", "psManual", "psEnvelope", "psEnvelopeManual", "psCassette",
+                      "psMiddle", "psSmallFmt", "psLargeCapacity", "psTractor", "psLargeFmt", "ppsUseCurrent",
+                      "psOverride"},
+                     &TKelPageSetup::Source, &TKelPageSetup::SetSource)
+        .Default(ppsUseCurrent)
+        .Integer("SourceNum", &TKelPageSetup::SourceNum, &TKelPageSetup::SetSourceNum)
+        .Default(0)
+        .Enumeration("Duplex", {"pdSimplex", "pdDuplexLongEdge", "pdDuplexShortEdge", "pdUseCurrent"},
+                     &TKelPageSetup::Duplex, &TKelPageSetup::SetDuplex)
+        .Default(pdUseCurrent)
+        .Integer("Copies", &TKelPageSetup::Copies, &TKelPageSetup::SetCopies)
+        .Default(1)
+        .Float("Height", &TKelPageSetup::Height, &TKelPageSetup::SetHeight)
+        .Default(0.0)
+        .Float("Width", &TKelPageSetup::Width, &TKelPageSetup::SetWidth)
+        .Default(0.0)
+        // The property writes the field; the virtual setter also refreshes.
+        .Enumeration("PrintQuality", {"pqHigh", "pqMedium", "pqLow", "pqDraft", "pqCustom", "pqUseCurrent"},
+                     &TKelPageSetup::PrintQuality, &TKelPageSetup::SetPrintQualityField)
+        .Default(pqUseCurrent)
+        .Enumeration("TrueTypeOption", {"ttBitmap", "ttDownLoad", "ttSubDev", "ttDownLoadOutline", "ttUseCurrent"},
+                     &TKelPageSetup::TrueTypeOption, &TKelPageSetup::SetTrueTypeOption)
+        .Default(ttUseCurrent)
+        .Boolean("Color", &TKelPageSetup::Color, &TKelPageSetup::SetColor)
+        .Default(true)
+        .Enumeration("Units", {"unitInches", "unitMiliMeters", "unitCentiMeters"}, &TKelPageSetup::Units,
+                     &TKelPageSetup::SetUnits)
+        .Default(unitInches)
+        .Integer("RangeStart", &TKelPageSetup::RangeStart, &TKelPageSetup::SetRangeStart)
+        .Default(0)
+        .Integer("RangeEnd", &TKelPageSetup::RangeEnd, &TKelPageSetup::SetRangeEnd)
+        .Default(0)
+        .Enumeration("Destination", {"destPrinter", "destScreen", "destFile"}, &TKelPageSetup::Destination,
+                     &TKelPageSetup::SetDestination)
+        .Default(destScreen)
+        .Boolean("AdjustMargin", &TKelPageSetup::AdjustMargin, &TKelPageSetup::SetAdjustMargin)
+        .Default(true)
+        .Object("PreviewSettings", &TKelPageSetup::PreviewSettings)
+        .Boolean("TextDriverCompatibility", &TKelPageSetup::TextDriverCompatibility,
+                 &TKelPageSetup::SetTextDriverCompatibility)
+        .Default(false)
+        .Boolean("DirectPrinter", &TKelPageSetup::DirectPrinter, &TKelPageSetup::SetDirectPrinter)
+        .Default(false)
+        .Boolean("CollatedCopies", &TKelPageSetup::CollatedCopies, &TKelPageSetup::SetCollatedCopies)
+        .Default(true)
+        .String("FormName", &TKelPageSetup::FormName, &TKelPageSetup::SetFormName)
+        .Default(QString());
 }
 
 }  // namespace ivo

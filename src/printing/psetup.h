@@ -12,6 +12,7 @@
 #include "printing/kelutil.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -73,6 +74,8 @@ enum TKelPaperSize : uint8_t {
     psPENV_7_ROTATED, psPENV_8_ROTATED, psPENV_9_ROTATED, psPENV_10_ROTATED,
 };
 
+// The member names of TKelPaperSize in ordinal order, as form files spell them.
+QStringList KelPaperSizeNames();
 // The driver paper number of a paper size; 0 for psUseCurrent (never sent).
 int KelPaperSizeToDriver(TKelPaperSize Size);
 // The paper size of a driver paper number; psUseCurrent for numbers the
@@ -121,6 +124,9 @@ public:
     // From another page setup: its printer setup record first (read back
     // into this setup), then the user's choices as plain field copies.
     void Assign(const TPersistent* Source) override;
+    // The margins as extra entries, each only when it is not 0.5; an old
+    // "PixelsPerUnit" entry is read and dropped.
+    void DefineProperties(TFiler& Filer) override;
 
     // Pushes the choices into the current printer.
     virtual void LoadSettings();
@@ -193,8 +199,7 @@ public:
     const QString& FormName() const { return FFormName; }
     void SetFormName(const QString& Value) { FFormName = Value; }
 
-    // The extra stream entries of the margins: a margin is written only when
-    // it is not 0.5; the old "PixelsPerUnit" entry is read and dropped.
+    // The extra stream entries of the margins (see DefineProperties).
     bool MarginStored(double Margin) const { return Margin != 0.5; }
     // Stores a margin read from a stream ("LeftMargin", ...); false for a
     // name that is not a margin entry ("PixelsPerUnit" is accepted and dropped).

@@ -1,6 +1,8 @@
 #include "printer_spooler.h"
 
 #include "host/classes.h"
+#include "host/formfile.h"
+#include "host/typinfo.h"
 #include "host/printers.h"
 #include "host/sysutils.h"
 #include "printing/ivosetup.h"
@@ -351,4 +353,86 @@ TEST_F(PageSetupPrinterTest, UseCurrentSizeGetsThePrintersPaper)
     EXPECT_EQ(FSetup->Size(), psUseCurrent);
     EXPECT_NEAR(FSetup->Height(), 14, 0.001);
     EXPECT_NEAR(FSetup->Width(), 8.5, 0.001);
+}
+
+namespace {
+
+// A component carrying a page setup, as a report page does.
+class TSetupHolder : public TComponent {
+    IVO_CLASS(TSetupHolder, TComponent)
+
+public:
+    explicit TSetupHolder(TComponent* AOwner) : TComponent(AOwner) {}
+    TKelPageSetup* PageSetup() { return &FPageSetup; }
+
+private:
+    TKelPageSetup FPageSetup;
+};
+
+IVO_REGISTER_CLASSES(PageSetupTest)
+{
+    RegisterClass<TSetupHolder>().Object("PageSetup", &TSetupHolder::PageSetup);
+}
+
+}  // namespace
+
+TEST_F(PageSetupTest, FormFileRoundTrip)
+{
+    TSetupHolder holder(nullptr);
+    holder.SetName(QStringLiteral("Holder"));
+    TKelPageSetup& s = *holder.PageSetup();
+    s.SetUnits(unitMiliMeters);  // no page: the numbers stay
+    s.SetSize(psA4);
+    s.SetOrientation(poLandscape);
+    s.SetHeight(210);
+    s.SetWidth(297);
+    s.SetLeftMargin(0.75);
+    s.SetSource(psOverride);
+    s.SetSourceNum(261);
+    s.SetCopies(3);
+    s.SetColor(false);
+    s.SetFormName(QStringLiteral("A4"));
+    s.PreviewSettings()->SetModalPreview(mpModal);
+    s.PreviewSettings()->SetZoom(azWidth);
+    const QString text = QString::fromUtf8(WriteForm(holder));
+    for (const char* line : {"PageSetup.Size = psA4", "PageSetup.Orientation = poLandscape",
+                             "PageSetup.Units = unitMiliMeters", "PageSetup.Height = 210",
+                             "PageSetup.LeftMargin = 0.75", "PageSetup.Source = psOverride",
+                             "PageSetup.SourceNum = 261", "PageSetup.Copies = 3", "PageSetup.Color = False",
+                             "PageSetup.FormName = 'A4'", "PageSetup.PreviewSettings.ModalPreview = mpModal",
+                             "PageSetup.PreviewSettings.Zoom = azWidth"})
+        EXPECT_TRUE(text.contains(QLatin1String(line))) << line << "\n" << text.toStdString();
+    // Defaults stay out: half-unit margins, the destination, the never-written PixelsPerUnit.
+    for (const char* absent : {"TopMargin", "Destination", "PixelsPerUnit", "AdjustMargin", "WindowState"})
+        EXPECT_FALSE(text.contains(QLatin1String(absent))) << absent << "\n" << text.toStdString();
+
+    TSetupHolder copy(nullptr);
+    ReadForm(text.toUtf8(), QStringLiteral("holder"), copy);
+    const TKelPageSetup& c = *copy.PageSetup();
+    EXPECT_EQ(c.Size(), psA4);
+    EXPECT_EQ(c.Orientation(), poLandscape);
+    EXPECT_EQ(c.Units(), unitMiliMeters);
+    EXPECT_EQ(c.Height(), 210);
+    EXPECT_EQ(c.Width(), 297);
+    EXPECT_EQ(c.LeftMargin(), 0.75);
+    EXPECT_EQ(c.TopMargin(), 0.5);
+    EXPECT_EQ(c.Source(), psOverride);
+    EXPECT_EQ(c.SourceNum(), 261);
+    EXPECT_EQ(c.Copies(), 3);
+    EXPECT_FALSE(c.Color());
+    EXPECT_EQ(c.FormName(), QStringLiteral("A4"));
+    EXPECT_EQ(c.PreviewSettings()->ModalPreview(), mpModal);
+    EXPECT_EQ(c.PreviewSettings()->Zoom(), azWidth);
+}
+
+TEST_F(PageSetupTest, OldPixelsPerUnitEntryIsDropped)
+{
+    const QByteArray form = "object Holder: TSetupHolder\n"
+                            "  PageSetup.PixelsPerUnit = 96\n"
+                            "  PageSetup.BottomMargin = 1.25\n"
+                            "end\n";
+    TSetupHolder holder(nullptr);
+    ReadForm(form, QStringLiteral("old"), holder);
+    EXPECT_EQ(holder.PageSetup()->PixelsPerUnit(), 300);
+    EXPECT_EQ(holder.PageSetup()->BottomMargin(), 1.25);
 }
