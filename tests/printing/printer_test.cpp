@@ -370,3 +370,20 @@ TEST(PaperCodes, DocumentedSizes)
     EXPECT_EQ(PaperCodeForSize(TSize{2794, 4318}), DMPAPER_TABLOID);
     EXPECT_EQ(PaperCodeForSize(TSize{1000, 1000}), 0);
 }
+
+TEST_F(PrinterTest, InstanceJobGoesToItsQueueWithItsOptions)
+{
+    Select(QStringLiteral("Office/Draft"));
+    TPrinter* p = Printer();
+    p->SetTitle(QStringLiteral("Draft copy"));
+    p->BeginDoc();
+    p->EndDoc();
+    const int id = p->LastJobId();
+    // Listed with all printers' jobs, on the instance's queue.
+    const std::vector<TSpooledJob> jobs = SpooledJobs(QString());
+    auto job = std::find_if(jobs.begin(), jobs.end(), [id](const TSpooledJob& j) { return j.Id == id; });
+    ASSERT_NE(job, jobs.end());
+    EXPECT_EQ(job->Printer, QStringLiteral("Office"));
+    EXPECT_EQ(job->Attributes.value(QStringLiteral("copies")), QStringLiteral("2"));
+    EXPECT_EQ(job->Attributes.value(QStringLiteral("media")), QStringLiteral("iso_a4_210x297mm"));
+}
