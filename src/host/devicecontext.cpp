@@ -803,8 +803,11 @@ void TDeviceContext::StretchImage(const TRect& Dest, const QImage& Image)
     FPainter->save();
     FPainter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    FPainter->drawImage(QRectF(Dest.Left, Dest.Top, Dest.Width(), Dest.Height()), Image,
-                        QRectF(0, 0, Image.width(), Image.height()));
+    // A negative width or height mirrors the picture.
+    const QImage oriented = Image.mirrored(Dest.Width() < 0, Dest.Height() < 0);
+    const TRect r = Normalized(Dest.Left, Dest.Top, Dest.Right, Dest.Bottom);
+    FPainter->drawImage(QRectF(r.Left, r.Top, r.Width(), r.Height()), oriented,
+                        QRectF(0, 0, oriented.width(), oriented.height()));
     FPainter->restore();
 }
 

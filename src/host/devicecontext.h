@@ -298,12 +298,14 @@ public:
     // The clip region's bounds in logical coordinates, or the whole device.
     TRect GetClipBox() const;
 
+    // For a painter that has begun again (a print job's next page or
+    // document): puts the mapping, clipping and render settings back on it.
+    void ApplyState();
+
 protected:
     // For devices that make their painter after the base is built.
     TDeviceContext();
     void Attach(QPainter* Painter, const TDeviceCaps& Caps);
-    // Re-applies the state to a painter that begins a new page.
-    void ApplyState();
 
 private:
     struct TState {
