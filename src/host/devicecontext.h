@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QList>
 #include <QPoint>
+#include <QRectF>
 #include <QString>
 #include <QTransform>
 
@@ -33,6 +34,7 @@
 class QPainter;
 class QPainterPath;
 class QPdfWriter;
+class QIODevice;
 class QFont;
 
 namespace ivo {
@@ -332,6 +334,7 @@ private:
     bool PrepareShape(bool& HasPen, bool& HasBrush);
     void DrawShapePath(const QPainterPath& Path, bool Closed);
     bool IsThinSolidPen() const;
+    QRectF ShapeBox(const TRect& Bounds) const;
     void DrawOpenLine(const TPoint* Points, int Count);
     static void AppendLinePixels(QPoint From, QPoint To, QList<QPoint>& Pixels);
     void DrawTextRun(int X, int Y, const QString& Text, const int* Dx, bool Opaque);
@@ -375,6 +378,9 @@ public:
     // the file when it cannot be written.
     TPdfDevice(const QString& FileName, int PixelsPerInch, int PaperWidth, int PaperHeight,
                TPdfOrientation Orientation);
+    // Writes to Device, which must be open for writing; does not take ownership.
+    TPdfDevice(QIODevice* Device, int PixelsPerInch, int PaperWidth, int PaperHeight,
+               TPdfOrientation Orientation);
     ~TPdfDevice() override;
 
     // Ends the current page and starts the next on the paper given; the
@@ -384,7 +390,7 @@ public:
     void EndDoc();
 
 private:
-    void SetPaper(int PaperWidth, int PaperHeight, TPdfOrientation Orientation);
+    void Begin(int PaperWidth, int PaperHeight, TPdfOrientation Orientation, const QString& Target);
     TDeviceCaps PageCaps() const;
 
     std::unique_ptr<QPdfWriter> FWriter;

@@ -1,5 +1,6 @@
 #include "host/images.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -317,6 +318,13 @@ TEST(PdfDevice, WritesPagesOfTheirOwnPaper)
     const QByteArray bytes = f.readAll();
     EXPECT_TRUE(bytes.startsWith("%PDF"));
     EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page "), 2);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        TPdfDevice stream(&buffer, 300, 2159, 2794, poPortrait);  // Letter
+        stream.TextOut(300, 300, QStringLiteral("Letter"));
+    }
+    EXPECT_TRUE(buffer.data().startsWith("%PDF"));
     EXPECT_THROW(TPdfDevice(dir.filePath(QStringLiteral("missing/dir/x.pdf")), 300, 2100, 2970, poPortrait),
                  EFCreateError);
 }
