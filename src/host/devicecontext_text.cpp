@@ -192,12 +192,13 @@ int TFontMetricsCache::TextWidth(const QString& Text) const
 
 namespace {
 
-// Every font ever selected, measured once per process.
+// Every font ever selected, measured once per process. The table is never
+// destroyed: Qt fonts must not outlive the application object, and static
+// destructors would run after it.
 const TFontMetricsCache& MetricsFor(const TLogFont& LogFont)
 {
-    static std::map<std::tuple<int32_t, int32_t, int32_t, int32_t, uint32_t, QString>,
-                    std::unique_ptr<TFontMetricsCache>>
-        caches;
+    static auto& caches = *new std::map<std::tuple<int32_t, int32_t, int32_t, int32_t, uint32_t, QString>,
+                                        std::unique_ptr<TFontMetricsCache>>();
     const uint32_t flags = uint32_t(LogFont.lfItalic) | uint32_t(LogFont.lfUnderline) << 8 |
                            uint32_t(LogFont.lfStrikeOut) << 16 | uint32_t(LogFont.lfPitchAndFamily & 0x3) << 24;
     auto key = std::make_tuple(LogFont.lfHeight, LogFont.lfWidth, LogFont.lfWeight, LogFont.lfEscapement, flags,

@@ -447,6 +447,21 @@ TEST(DeviceContext, MeasuredWidthIsTheDrawnWidth)
     EXPECT_EQ(whole.Image(), pieces.Image());
 }
 
+TEST(DeviceContext, ExtTextOutAdvancesPlaceEachCharacter)
+{
+    TImageDevice spaced(120, 40), pieces(120, 40);
+    for (TImageDevice* d : {&spaced, &pieces}) {
+        d->SelectObject(ArialFont(-16));
+        d->SetBkMode(TRANSPARENT);
+    }
+    const int dx[] = {30, 12, 5};
+    spaced.ExtTextOut(10, 5, 0, nullptr, QStringLiteral("ABC"), dx);
+    pieces.TextOut(10, 5, QStringLiteral("A"));
+    pieces.TextOut(40, 5, QStringLiteral("B"));
+    pieces.TextOut(52, 5, QStringLiteral("C"));
+    EXPECT_EQ(spaced.Image(), pieces.Image());
+}
+
 TEST(DeviceContext, LogicalFontHeightsAndFaces)
 {
     TLogFont lf;
