@@ -377,7 +377,7 @@ private:
     std::unique_ptr<QPainter> FOwnPainter;
 };
 
-enum TPdfOrientation : uint8_t { poPortrait, poLandscape };
+enum TPdfOrientation : uint8_t { pdfPortrait, pdfLandscape };
 
 // A device writing a PDF file: every page has its own paper size (tenths of
 // a millimetre) and orientation; the whole sheet is printable.

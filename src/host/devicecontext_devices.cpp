@@ -53,7 +53,7 @@ QPageLayout PaperLayout(int PaperWidth, int PaperHeight, TPdfOrientation Orienta
             QStringLiteral("Paper of %1 x %2 tenths of a millimetre is not possible").arg(PaperWidth).arg(PaperHeight));
     const QPageSize size(QSizeF(PaperWidth / 10.0, PaperHeight / 10.0), QPageSize::Millimeter, QString(),
                          QPageSize::ExactMatch);
-    return QPageLayout(size, Orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+    return QPageLayout(size, Orientation == pdfLandscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF(0, 0, 0, 0));
 }
 

@@ -57,7 +57,7 @@ public:
         FFile.close();
         const TPrinterPageCaps page = FPrinter.PageCaps();
         FDevice = std::make_unique<TPdfDevice>(FFile.fileName(), page.PixelsPerInchX, Paper.Size.cx, Paper.Size.cy,
-                                               Landscape ? poLandscape : poPortrait);
+                                               Landscape ? pdfLandscape : pdfPortrait);
         ApplyPrintableArea(page);
         FPages = 1;
     }
@@ -67,7 +67,7 @@ public:
 
     void NewPage(const TPrinterPaper& Paper, bool Landscape)
     {
-        FDevice->NewPage(Paper.Size.cx, Paper.Size.cy, Landscape ? poLandscape : poPortrait);
+        FDevice->NewPage(Paper.Size.cx, Paper.Size.cy, Landscape ? pdfLandscape : pdfPortrait);
         ApplyPrintableArea(FPrinter.PageCaps());
         ++FPages;
     }

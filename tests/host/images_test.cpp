@@ -328,14 +328,14 @@ TEST(PdfDevice, WritesPagesOfTheirOwnPaper)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("out.pdf"));
     {
-        TPdfDevice pdf(file, 600, 2100, 2970, poPortrait);  // A4
+        TPdfDevice pdf(file, 600, 2100, 2970, pdfPortrait);  // A4
         EXPECT_EQ(pdf.GetDeviceCaps(TECHNOLOGY), DT_RASPRINTER);
         EXPECT_EQ(pdf.GetDeviceCaps(LOGPIXELSX), 600);
         // 210 × 297 mm at 600 pixels per inch, within the writer's whole points.
         EXPECT_NEAR(pdf.GetDeviceCaps(HORZRES), 4961, 5);
         EXPECT_NEAR(pdf.GetDeviceCaps(VERTRES), 7016, 5);
         pdf.TextOut(600, 600, QStringLiteral("Page one"));
-        pdf.NewPage(2100, 2970, poLandscape);
+        pdf.NewPage(2100, 2970, pdfLandscape);
         EXPECT_NEAR(pdf.GetDeviceCaps(HORZRES), 7016, 5);
         pdf.Rectangle(600, 600, 1200, 1200);
         pdf.EndDoc();
@@ -348,11 +348,11 @@ TEST(PdfDevice, WritesPagesOfTheirOwnPaper)
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {
-        TPdfDevice stream(&buffer, 300, 2159, 2794, poPortrait);  // Letter
+        TPdfDevice stream(&buffer, 300, 2159, 2794, pdfPortrait);  // Letter
         stream.TextOut(300, 300, QStringLiteral("Letter"));
     }
     EXPECT_TRUE(buffer.data().startsWith("%PDF"));
-    EXPECT_THROW(TPdfDevice(dir.filePath(QStringLiteral("missing/dir/x.pdf")), 300, 2100, 2970, poPortrait),
+    EXPECT_THROW(TPdfDevice(dir.filePath(QStringLiteral("missing/dir/x.pdf")), 300, 2100, 2970, pdfPortrait),
                  EFCreateError);
 }
 
