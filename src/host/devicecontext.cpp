@@ -4,6 +4,7 @@
 
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPaintDevice>
 #include <QPainterPath>
 #include <QRegion>
 
@@ -126,6 +127,16 @@ bool GetObject(const HGDIOBJ& Object, TLogBrush& LogBrush)
 
 // --- Helpers ---
 
+int32_t ClampCoordinate(int64_t Value)
+{
+    return int32_t(std::clamp<int64_t>(Value, -kMaxCoordinate, kMaxCoordinate));
+}
+
+TRect ClampRect(const TRect& R)
+{
+    return TRect{ClampCoordinate(R.Left), ClampCoordinate(R.Top), ClampCoordinate(R.Right), ClampCoordinate(R.Bottom)};
+}
+
 namespace {
 
 QColor ToQColor(TColor Color)
@@ -141,6 +152,7 @@ QRect ToQRect(const TRect& R)
 
 TRect Normalized(int X1, int Y1, int X2, int Y2)
 {
+    X1 = ClampCoordinate(X1), Y1 = ClampCoordinate(Y1), X2 = ClampCoordinate(X2), Y2 = ClampCoordinate(Y2);
     return TRect{std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2)};
 }
 
@@ -425,8 +437,9 @@ TPoint TDeviceContext::LPtoDP(TPoint P) const
 
 // --- Clipping ---
 
-void TDeviceContext::IntersectClipRect(const TRect& Rect)
+void TDeviceContext::IntersectClipRect(const TRect& ARect)
 {
+    const TRect Rect = ClampRect(ARect);
     const QRect device = Mapping().mapRect(QRectF(Rect.Left, Rect.Top, Rect.Width(), Rect.Height())).toRect();
     const TRect r{device.left(), device.top(), device.left() + device.width(), device.top() + device.height()};
     if (!FState.Clipped) {
@@ -444,8 +457,9 @@ void TDeviceContext::IntersectClipRect(const TRect& Rect)
     ApplyClip();
 }
 
-void TDeviceContext::ExcludeClipRect(const TRect& Rect)
+void TDeviceContext::ExcludeClipRect(const TRect& ARect)
 {
+    const TRect Rect = ClampRect(ARect);
     const QRect device = Mapping().mapRect(QRectF(Rect.Left, Rect.Top, Rect.Width(), Rect.Height())).toRect();
     const TRect r{device.left(), device.top(), device.left() + device.width(), device.top() + device.height()};
     if (!FState.Clipped) {
@@ -638,24 +652,73 @@ void TDeviceContext::DrawOpenLine(const TPoint* Points, int Count)
     if (!IsThinSolidPen()) {
         QPolygon polygon;
         for (int i = 0; i < Count; ++i)
-            polygon << QPoint(Points[i].X, Points[i].Y);
+            polygon << QPoint(ClampCoordinate(Points[i].X), ClampCoordinate(Points[i].Y));
         FPainter->drawPolyline(polygon);
         return;
     }
     // Thin solid lines are stepped here, in device pixels, so that each one
     // covers its start point and leaves out its end point whichever way it
     // runs (Qt's own stepping leaves out the end with the larger coordinate).
+    // Each segment is first cut to what the device can show, so that a
+    // far-flung line costs no more than a visible one.
     const QTransform mapping = Mapping();
+    const QRectF visible = VisibleDeviceArea();
     QList<QPoint> pixels;
-    QPoint start = mapping.map(QPoint(Points[0].X, Points[0].Y));
+    QPointF start = mapping.map(QPointF(Points[0].X, Points[0].Y));
     for (int i = 1; i < Count; ++i) {
-        const QPoint end = mapping.map(QPoint(Points[i].X, Points[i].Y));
-        AppendLinePixels(start, end, pixels);
+        const QPointF end = mapping.map(QPointF(Points[i].X, Points[i].Y));
+        QPointF a = start;
+        QPointF b = end;
+        if (ClipSegment(visible, a, b)) {
+            const QPoint from(qRound(a.x()), qRound(a.y()));
+            const QPoint to(qRound(b.x()), qRound(b.y()));
+            AppendLinePixels(from, to, pixels);
+            if (b != end)  // the real end lies beyond: the last visible pixel is drawn
+                pixels << to;
+        }
         start = end;
     }
     FPainter->setWorldTransform(FBaseTransform);
     FPainter->drawPoints(pixels.constData(), int(pixels.size()));
     ApplyMapping();
+}
+
+QRectF TDeviceContext::VisibleDeviceArea() const
+{
+    const QPaintDevice* device = FPainter->device();
+    const QRectF area = device ? QRectF(0, 0, device->width(), device->height()) : QRectF(0, 0, 1, 1);
+    return FBaseTransform.inverted().mapRect(area).adjusted(-2, -2, 2, 2);
+}
+
+bool TDeviceContext::ClipSegment(const QRectF& Area, QPointF& A, QPointF& B)
+{
+    // Liang-Barsky: the part of A..B inside Area, as fractions t0..t1.
+    const double dx = B.x() - A.x();
+    const double dy = B.y() - A.y();
+    double t0 = 0;
+    double t1 = 1;
+    const double p[] = {-dx, dx, -dy, dy};
+    const double q[] = {A.x() - Area.left(), Area.right() - A.x(), A.y() - Area.top(), Area.bottom() - A.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    const QPointF a = A;
+    if (t1 < 1)
+        B = QPointF(a.x() + t1 * dx, a.y() + t1 * dy);
+    if (t0 > 0)
+        A = QPointF(a.x() + t0 * dx, a.y() + t0 * dy);
+    return true;
 }
 
 void TDeviceContext::AppendLinePixels(QPoint From, QPoint To, QList<QPoint>& Pixels)
@@ -684,23 +747,42 @@ void TDeviceContext::AppendLinePixels(QPoint From, QPoint To, QList<QPoint>& Pix
 void TDeviceContext::Rectangle(int X1, int Y1, int X2, int Y2)
 {
     const TRect r = Normalized(X1, Y1, X2, Y2);
+    TLogPen pen;
+    if (GetObject(FState.Pen, pen) && pen.lopnStyle != PS_NULL && pen.lopnWidth > 1) {
+        QPainterPath path;
+        path.addRect(ShapeBox(r));
+        DrawShapePath(path, true);
+        return;
+    }
     bool hasPen = false;
     bool hasBrush = false;
     if (!PrepareShape(hasPen, hasBrush))
         return;
     // Without a pen the filled area is one pixel smaller each way.
+    const QRect box(r.Left, r.Top, std::max(0, r.Width() - 1), std::max(0, r.Height() - 1));
     if (hasPen)
-        FPainter->drawRect(QRect(r.Left, r.Top, std::max(0, r.Width() - 1), std::max(0, r.Height() - 1)));
+        FPainter->drawRect(box);
     else
-        FPainter->fillRect(QRect(r.Left, r.Top, std::max(0, r.Width() - 1), std::max(0, r.Height() - 1)),
-                           FPainter->brush());
+        FPainter->fillRect(box, FPainter->brush());
     FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+QRectF TDeviceContext::ShapeBox(const TRect& Bounds) const
+{
+    QRectF box = OutlineRect(Bounds);
+    TLogPen pen;
+    // An inside-frame pen keeps its whole width within the bounds.
+    if (GetObject(FState.Pen, pen) && pen.lopnStyle == PS_INSIDEFRAME && pen.lopnWidth > 1) {
+        const double inset = std::min({(pen.lopnWidth - 1) / 2.0, box.width() / 2, box.height() / 2});
+        box.adjust(inset, inset, -inset, -inset);
+    }
+    return box;
 }
 
 void TDeviceContext::RoundRect(int X1, int Y1, int X2, int Y2, int CornerWidth, int CornerHeight)
 {
     QPainterPath path;
-    path.addRoundedRect(OutlineRect(Normalized(X1, Y1, X2, Y2)), std::abs(CornerWidth) / 2.0,
+    path.addRoundedRect(ShapeBox(Normalized(X1, Y1, X2, Y2)), std::abs(CornerWidth) / 2.0,
                         std::abs(CornerHeight) / 2.0);
     DrawShapePath(path, true);
 }
@@ -708,14 +790,14 @@ void TDeviceContext::RoundRect(int X1, int Y1, int X2, int Y2, int CornerWidth, 
 void TDeviceContext::Ellipse(int X1, int Y1, int X2, int Y2)
 {
     QPainterPath path;
-    path.addEllipse(OutlineRect(Normalized(X1, Y1, X2, Y2)));
+    path.addEllipse(ShapeBox(Normalized(X1, Y1, X2, Y2)));
     DrawShapePath(path, true);
 }
 
 void TDeviceContext::ArcPath(QPainterPath& Path, int Kind, int X1, int Y1, int X2, int Y2, int X3, int Y3,
                              int X4, int Y4)
 {
-    const QRectF box = OutlineRect(Normalized(X1, Y1, X2, Y2));
+    const QRectF box = ShapeBox(Normalized(X1, Y1, X2, Y2));
     const QPointF c = box.center();
     const double rx = std::max(box.width() / 2, 0.5);
     const double ry = std::max(box.height() / 2, 0.5);
@@ -765,7 +847,7 @@ void TDeviceContext::Polygon(const TPoint* Points, int Count)
     QPolygon polygon;
     polygon.reserve(Count);
     for (int i = 0; i < Count; ++i)
-        polygon << QPoint(Points[i].X, Points[i].Y);
+        polygon << QPoint(ClampCoordinate(Points[i].X), ClampCoordinate(Points[i].Y));
     bool hasPen = false;
     bool hasBrush = false;
     if (!PrepareShape(hasPen, hasBrush))
@@ -789,7 +871,7 @@ void TDeviceContext::FillRect(const TRect& Rect, const HGDIOBJ& Brush)
     const HGDIOBJ previous = std::exchange(FState.Brush, Brush);
     const int rop2 = std::exchange(FState.Rop2, R2_COPYPEN);
     if (PrepareFill())
-        FPainter->fillRect(ToQRect(Rect), FPainter->brush());
+        FPainter->fillRect(ToQRect(ClampRect(Rect)), FPainter->brush());
     FState.Rop2 = rop2;
     FState.Brush = previous;
 }
@@ -803,8 +885,11 @@ void TDeviceContext::StretchImage(const TRect& Dest, const QImage& Image)
     FPainter->save();
     FPainter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    FPainter->drawImage(QRectF(Dest.Left, Dest.Top, Dest.Width(), Dest.Height()), Image,
-                        QRectF(0, 0, Image.width(), Image.height()));
+    // A negative width or height mirrors the picture.
+    const QImage oriented = Image.mirrored(Dest.Width() < 0, Dest.Height() < 0);
+    const TRect r = Normalized(Dest.Left, Dest.Top, Dest.Right, Dest.Bottom);
+    FPainter->drawImage(QRectF(r.Left, r.Top, r.Width(), r.Height()), oriented,
+                        QRectF(0, 0, oriented.width(), oriented.height()));
     FPainter->restore();
 }
 

@@ -23,6 +23,8 @@
 #include <QImage>
 #include <QList>
 #include <QPoint>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QTransform>
 
@@ -33,6 +35,7 @@
 class QPainter;
 class QPainterPath;
 class QPdfWriter;
+class QIODevice;
 class QFont;
 
 namespace ivo {
@@ -190,6 +193,12 @@ QImage DecodeDIB(const void* Info, size_t InfoSize, const void* Bits, size_t Bit
 
 // --- The device context ---
 
+// Logical coordinates beyond this magnitude are drawn as if at it, so that
+// damaged input cannot overflow the arithmetic of a drawing operation.
+constexpr int32_t kMaxCoordinate = 1 << 27;
+int32_t ClampCoordinate(int64_t Value);
+TRect ClampRect(const TRect& Rect);
+
 class TDeviceContext {
 public:
     // Draws with Painter, which must be active; does not take ownership. The
@@ -298,12 +307,14 @@ public:
     // The clip region's bounds in logical coordinates, or the whole device.
     TRect GetClipBox() const;
 
+    // For a painter that has begun again (a print job's next page or
+    // document): puts the mapping, clipping and render settings back on it.
+    void ApplyState();
+
 protected:
     // For devices that make their painter after the base is built.
     TDeviceContext();
     void Attach(QPainter* Painter, const TDeviceCaps& Caps);
-    // Re-applies the state to a painter that begins a new page.
-    void ApplyState();
 
 private:
     struct TState {
@@ -330,8 +341,11 @@ private:
     bool PrepareShape(bool& HasPen, bool& HasBrush);
     void DrawShapePath(const QPainterPath& Path, bool Closed);
     bool IsThinSolidPen() const;
+    QRectF ShapeBox(const TRect& Bounds) const;
     void DrawOpenLine(const TPoint* Points, int Count);
     static void AppendLinePixels(QPoint From, QPoint To, QList<QPoint>& Pixels);
+    QRectF VisibleDeviceArea() const;
+    static bool ClipSegment(const QRectF& Area, QPointF& A, QPointF& B);
     void DrawTextRun(int X, int Y, const QString& Text, const int* Dx, bool Opaque);
     void ArcPath(QPainterPath& Path, int Kind, int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4,
                  int Y4);
@@ -373,6 +387,9 @@ public:
     // the file when it cannot be written.
     TPdfDevice(const QString& FileName, int PixelsPerInch, int PaperWidth, int PaperHeight,
                TPdfOrientation Orientation);
+    // Writes to Device, which must be open for writing; does not take ownership.
+    TPdfDevice(QIODevice* Device, int PixelsPerInch, int PaperWidth, int PaperHeight,
+               TPdfOrientation Orientation);
     ~TPdfDevice() override;
 
     // Ends the current page and starts the next on the paper given; the
@@ -382,7 +399,7 @@ public:
     void EndDoc();
 
 private:
-    void SetPaper(int PaperWidth, int PaperHeight, TPdfOrientation Orientation);
+    void Begin(int PaperWidth, int PaperHeight, TPdfOrientation Orientation, const QString& Target);
     TDeviceCaps PageCaps() const;
 
     std::unique_ptr<QPdfWriter> FWriter;

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QImage>
 
+#include <climits>
+
 #include <gtest/gtest.h>
 
 namespace ivo {
@@ -102,6 +104,29 @@ TEST(DeviceContext, LinesInAnyDirectionCoverTheirStartOnly)
     EXPECT_EQ(InkBounds(diagonal.Image()), QRect(QPoint(3, 2), QPoint(8, 7)));
 }
 
+TEST(DeviceContext, FarFlungCoordinatesDrawOnlyWhatIsVisible)
+{
+    // Damaged pictures can carry any coordinate: nothing may overflow or
+    // step through billions of invisible pixels.
+    TImageDevice d(20, 20);
+    d.MoveTo(-2000000000, 5);
+    d.LineTo(2000000000, 5);
+    EXPECT_EQ(InkBounds(d.Image()), QRect(0, 5, 20, 1));
+    const TPoint far[] = {{INT32_MIN, INT32_MIN}, {INT32_MAX, 0}, {0, INT32_MAX}};
+    d.Polygon(far, 3);
+    d.Polyline(far, 3);
+    d.Rectangle(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    d.Ellipse(INT32_MIN, 0, INT32_MAX, 10);
+    d.Arc(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0, 0, 1, 1);
+    const TRect all{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    d.FillRect(all, CreateSolidBrush(clBlack));
+    const int dx[] = {INT32_MAX, INT32_MAX};
+    d.ExtTextOut(INT32_MAX, INT32_MIN, ETO_OPAQUE | ETO_CLIPPED, &all, QStringLiteral("ab"), dx);
+    d.IntersectClipRect(all);
+    d.ExcludeClipRect(all);
+    SUCCEED();
+}
+
 TEST(DeviceContext, RectangleOutlinesInsideItsRightAndBottom)
 {
     TImageDevice d(40, 40);
@@ -118,6 +143,21 @@ TEST(DeviceContext, RectangleOutlinesInsideItsRightAndBottom)
     EXPECT_EQ(Pixel(d, 25, 25), 0xFF0000u);
     EXPECT_EQ(Pixel(d, 28, 28), 0xFF0000u);
     EXPECT_EQ(Pixel(d, 29, 29), kWhite);
+}
+
+TEST(DeviceContext, WidePensCentreOnTheOutlineUnlessInsideFrame)
+{
+    TImageDevice centred(60, 60), inside(60, 60);
+    centred.SelectObject(CreatePen(PS_SOLID, 6, clBlack));
+    centred.Rectangle(20, 20, 40, 40);
+    EXPECT_LT(InkBounds(centred.Image()).left(), 20);
+    inside.SelectObject(CreatePen(PS_INSIDEFRAME, 6, clBlack));
+    inside.Rectangle(20, 20, 40, 40);
+    inside.Ellipse(20, 20, 40, 40);
+    const QRect ink = InkBounds(inside.Image());
+    EXPECT_GE(ink.left(), 20);
+    EXPECT_LE(ink.right(), 39);
+    EXPECT_EQ(Pixel(inside, 20, 30), kBlack);
 }
 
 TEST(DeviceContext, FillRectExcludesRightAndBottom)
@@ -405,6 +445,21 @@ TEST(DeviceContext, MeasuredWidthIsTheDrawnWidth)
     }
     EXPECT_EQ(x - 5, whole.GetTextExtentPoint(text).cx);
     EXPECT_EQ(whole.Image(), pieces.Image());
+}
+
+TEST(DeviceContext, ExtTextOutAdvancesPlaceEachCharacter)
+{
+    TImageDevice spaced(120, 40), pieces(120, 40);
+    for (TImageDevice* d : {&spaced, &pieces}) {
+        d->SelectObject(ArialFont(-16));
+        d->SetBkMode(TRANSPARENT);
+    }
+    const int dx[] = {30, 12, 5};
+    spaced.ExtTextOut(10, 5, 0, nullptr, QStringLiteral("ABC"), dx);
+    pieces.TextOut(10, 5, QStringLiteral("A"));
+    pieces.TextOut(40, 5, QStringLiteral("B"));
+    pieces.TextOut(52, 5, QStringLiteral("C"));
+    EXPECT_EQ(spaced.Image(), pieces.Image());
 }
 
 TEST(DeviceContext, LogicalFontHeightsAndFaces)
