@@ -43,8 +43,11 @@ private:
     std::unique_ptr<QSqlQuery> FQuery;
     TDatabase* FDatabase = nullptr;
     QString FText;
+    // The statement errors quote: the caller's, also for derived statements.
+    QString FShownText;
     std::vector<TSqlBinding> FBindings;
     int FColumns = 0;
+    bool FPrepared = false;
 };
 
 namespace {
@@ -149,11 +152,17 @@ void TSqlCursor::Prepare(TDatabase& Database, const QString& Text, const std::ve
 {
     FDatabase = &Database;
     FText = Text;
+    FShownText = Text;
     FBindings = Bindings;
     FQuery = std::make_unique<QSqlQuery>(QSqlDatabase::database(Database.ConnectionName(), false));
     FQuery->setForwardOnly(true);
     if (!Database.IsSQLite())
         FQuery->setNumericalPrecisionPolicy(QSql::HighPrecision);
+    // Without parameters the text runs as it is: some servers prepare only
+    // data statements, not definitions.
+    FPrepared = !Bindings.empty();
+    if (!FPrepared)
+        return;
     if (!FQuery->prepare(Text))
         Fail(*FQuery);
     const bool sqlite = Database.IsSQLite();
@@ -168,7 +177,7 @@ void TSqlCursor::Prepare(TDatabase& Database, const QString& Text, const std::ve
 
 void TSqlCursor::Run(QSqlQuery& Query)
 {
-    if (!Query.exec())
+    if (!(FPrepared ? Query.exec() : Query.exec(FText)))
         Fail(Query);
 }
 
@@ -180,7 +189,7 @@ void TSqlCursor::Fail(const QSqlQuery& Query) const
         message = error.text().trimmed();
     if (message.isEmpty())
         message = QStringLiteral("The statement failed");
-    throw EDatabaseError(QStringLiteral("%1 (in: %2)").arg(message, FirstLine(FText)));
+    throw EDatabaseError(QStringLiteral("%1 (in: %2)").arg(message, FirstLine(FShownText)));
 }
 
 void TSqlCursor::Open(TDatabase& Database, const QString& Text, const std::vector<TSqlBinding>& Bindings,
@@ -255,7 +264,7 @@ int TSqlCursor::Count()
         inner = inner.chopped(1).trimmed();
     TSqlCursor counter;
     counter.Prepare(*FDatabase, QStringLiteral("SELECT COUNT(*) FROM (\n%1\n) AS ivo_counted").arg(inner), FBindings);
-    counter.FText = FText;
+    counter.FShownText = FText;
     counter.Run(*counter.FQuery);
     if (!counter.FQuery->next())
         counter.Fail(*counter.FQuery);

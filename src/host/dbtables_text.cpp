@@ -128,7 +128,9 @@ public:
         } else {
             FInteger = false;
         }
-        FNumber = FNumber && number.match(v).hasMatch();
+        // A leading zero ("01234") marks a code, not a number.
+        static const QRegularExpression leadingZero(QStringLiteral("^[+-]?0\\d"));
+        FNumber = FNumber && number.match(v).hasMatch() && !leadingZero.match(v).hasMatch();
         const QString lower = v.toLower();
         FBoolean = FBoolean && (lower == QLatin1String("true") || lower == QLatin1String("false"));
         FDate = FDate && date.match(v).hasMatch();
