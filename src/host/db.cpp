@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTime>
 
@@ -30,43 +31,99 @@ TDateTime DataDateTimeFromQt(const QDate& Date, const QTime& Time)
     return days < 0 ? days - fraction : days + fraction;
 }
 
-QDateTime DataDateTimeToQt(TDateTime Value)
+namespace {
+
+// The date and time of a day count, without building a QDateTime: that
+// would consult the time zone on every call.
+void DecodeDays(TDateTime Value, QDate& Date, QTime& Time)
 {
     const double days = std::trunc(Value);
     const double fraction = std::fabs(Value - days);
-    const QDate date = DateEpoch().addDays(int64_t(days));
+    Date = DateEpoch().addDays(int64_t(days));
     int msecs = int(std::llround(fraction * MSecsPerDay));
     msecs = std::clamp(msecs, 0, int(MSecsPerDay) - 1);
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(msecs));
+    Time = QTime::fromMSecsSinceStartOfDay(msecs);
+}
+
+}  // namespace
+
+QDateTime DataDateTimeToQt(TDateTime Value)
+{
+    QDate date;
+    QTime time;
+    DecodeDays(Value, date, time);
+    return QDateTime(date, time);
 }
 
 namespace {
 
+// Reads Count digits at Pos; false when one is not a digit.
+bool ReadDigits(const QString& Text, qsizetype Pos, int Count, int& Value)
+{
+    if (Pos + Count > Text.size())
+        return false;
+    Value = 0;
+    for (int i = 0; i < Count; ++i) {
+        const char16_t c = Text[Pos + i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        Value = Value * 10 + (c - u'0');
+    }
+    return true;
+}
+
+// "HH:mm", "HH:mm:ss" or "HH:mm:ss.zzz" (one to three decimals) from Pos
+// to the end of Text.
+bool ParseIsoTime(const QString& Text, qsizetype Pos, QTime& Time)
+{
+    int h = 0, m = 0, sec = 0, ms = 0;
+    if (!ReadDigits(Text, Pos, 2, h) || Pos + 2 >= Text.size() || Text[Pos + 2] != u':' ||
+        !ReadDigits(Text, Pos + 3, 2, m))
+        return false;
+    qsizetype p = Pos + 5;
+    if (p < Text.size()) {
+        if (Text[p] != u':' || !ReadDigits(Text, p + 1, 2, sec))
+            return false;
+        p += 3;
+        if (p < Text.size()) {
+            const qsizetype decimals = Text.size() - p - 1;
+            if (Text[p] != u'.' || decimals < 1 || decimals > 3 || !ReadDigits(Text, p + 1, int(decimals), ms))
+                return false;
+            for (qsizetype i = decimals; i < 3; ++i)
+                ms *= 10;
+        }
+    }
+    Time = QTime(h, m, sec, ms);
+    return Time.isValid();
+}
+
+// ISO dates and times as databases store them as text: "2024-03-05",
+// "2024-03-05 14:30[:00[.000]]" (or with "T"), "14:30[:00[.000]]". Other ISO
+// forms (with a zone) go through Qt's parser.
 bool ParseDateTimeText(const QString& Text, TDateTime& Value)
 {
     const QString t = Text.trimmed();
-    static const char* const dateTimeFormats[] = {
-        "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm",
-        "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-ddTHH:mm",
-    };
-    for (const char* f : dateTimeFormats) {
-        const QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
-        if (dt.isValid()) {
+    int y = 0, mo = 0, d = 0;
+    if (ReadDigits(t, 0, 4, y) && t.size() >= 10 && t[4] == u'-' && ReadDigits(t, 5, 2, mo) && t[7] == u'-' &&
+        ReadDigits(t, 8, 2, d)) {
+        const QDate date(y, mo, d);
+        if (!date.isValid())
+            return false;
+        QTime time(0, 0);
+        if (t.size() > 10 && !((t[10] == u' ' || t[10] == u'T') && ParseIsoTime(t, 11, time))) {
+            const QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+            if (!dt.isValid())
+                return false;
             Value = DataDateTimeFromQt(dt.date(), dt.time());
             return true;
         }
-    }
-    const QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
-    if (d.isValid()) {
-        Value = DataDateTimeFromQt(d, QTime());
+        Value = DataDateTimeFromQt(date, time);
         return true;
     }
-    for (const char* f : {"HH:mm:ss.zzz", "HH:mm:ss", "HH:mm"}) {
-        const QTime tm = QTime::fromString(t, QLatin1String(f));
-        if (tm.isValid()) {
-            Value = tm.msecsSinceStartOfDay() / MSecsPerDay;
-            return true;
-        }
+    QTime time;
+    if (ParseIsoTime(t, 0, time)) {
+        Value = time.msecsSinceStartOfDay() / MSecsPerDay;
+        return true;
     }
     return false;
 }
@@ -119,10 +176,17 @@ bool TryToDouble(const QVariant& V, double& Out)
         Out = V.toString().trimmed().toDouble(&ok);
         return ok;
     }
-    if (id == QMetaType::QDateTime || id == QMetaType::QDate || id == QMetaType::QTime) {
+    if (id == QMetaType::QDate) {
+        Out = DataDateTimeFromQt(V.toDate(), QTime());
+        return true;
+    }
+    if (id == QMetaType::QTime) {
+        Out = V.toTime().msecsSinceStartOfDay() / MSecsPerDay;
+        return true;
+    }
+    if (id == QMetaType::QDateTime) {
         const QDateTime dt = V.toDateTime();
-        Out = id == QMetaType::QTime ? V.toTime().msecsSinceStartOfDay() / MSecsPerDay
-                                     : DataDateTimeFromQt(dt.date(), dt.time());
+        Out = DataDateTimeFromQt(dt.date(), dt.time());
         return true;
     }
     return false;
@@ -199,9 +263,27 @@ bool TryToBoolean(const QVariant& V, bool& Out)
     return false;
 }
 
+// Value with at most Precision significant digits. The shortest form that
+// reads back exactly is much cheaper to make; it is the answer whenever it
+// needs no more digits than allowed.
 QString FloatText(double Value, int Precision)
 {
-    return QString::number(Value, 'g', Precision > 0 ? std::min(Precision, 17) : 15);
+    Precision = Precision > 0 ? std::min(Precision, 17) : 15;
+    const double magnitude = std::fabs(Value);
+    if (Value == 0.0 || (magnitude >= 1e-4 && magnitude < 1e15)) {
+        QString shortest = QString::number(Value, 'g', QLocale::FloatingPointShortest);
+        int digits = 0;
+        bool leading = true;
+        for (QChar c : shortest) {
+            if (c.isDigit() && !(leading && c == u'0')) {
+                leading = false;
+                ++digits;
+            }
+        }
+        if (digits <= Precision)
+            return shortest;
+    }
+    return QString::number(Value, 'g', Precision);
 }
 
 QString CurrencyText(TCurrencyValue Value)
@@ -219,19 +301,44 @@ QString CurrencyText(TCurrencyValue Value)
     return negative ? QLatin1Char('-') + text : text;
 }
 
+void AppendDigits(QString& Text, int Value, int Count)
+{
+    char16_t digits[4];
+    for (int i = Count - 1; i >= 0; --i) {
+        digits[i] = char16_t(u'0' + Value % 10);
+        Value /= 10;
+    }
+    Text.append(reinterpret_cast<const QChar*>(digits), Count);
+}
+
 QString DateTimeText(TFieldType Type, TDateTime Value)
 {
-    const QDateTime dt = DataDateTimeToQt(Value);
-    switch (Type) {
-    case ftDate:
-        return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
-    case ftTime:
-        return dt.time().toString(QStringLiteral("HH:mm:ss"));
-    default:
-        if (dt.time().msecsSinceStartOfDay() == 0)
-            return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
-        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QDate date;
+    QTime time;
+    DecodeDays(Value, date, time);
+    QString text;
+    text.reserve(19);
+    const bool withDate = Type != ftTime;
+    const bool withTime = Type == ftTime || (Type != ftDate && time.msecsSinceStartOfDay() != 0);
+    if (withDate) {
+        if (date.year() < 0 || date.year() > 9999)
+            return date.toString(Qt::ISODate);
+        AppendDigits(text, date.year(), 4);
+        text += u'-';
+        AppendDigits(text, date.month(), 2);
+        text += u'-';
+        AppendDigits(text, date.day(), 2);
     }
+    if (withTime) {
+        if (withDate)
+            text += u' ';
+        AppendDigits(text, time.hour(), 2);
+        text += u':';
+        AppendDigits(text, time.minute(), 2);
+        text += u':';
+        AppendDigits(text, time.second(), 2);
+    }
+    return text;
 }
 
 QString PlainText(const QVariant& V)
