@@ -384,7 +384,9 @@ public:
     bool Active() const { return FState != dsInactive; }
     // Opening runs BeforeOpen, reads the structure and positions on the first
     // record, then AfterOpen. A failure leaves the data set closed and raises.
+    // While a form is being read the value is kept and applied by Loaded.
     void SetActive(bool Value);
+    void Loaded() override;
     void Open() { SetActive(true); }
     void Close() { SetActive(false); }
     TDataSetState State() const { return FState; }
@@ -497,6 +499,7 @@ private:
     TFieldDefs FFieldDefs;
     bool FFieldDefsValid = false;
     bool FUniDirectional = false;
+    bool FStreamedActive = false;
 
     // Buffered mode: every record read so far; FSourceDone when all are.
     std::deque<TRecord> FRows;

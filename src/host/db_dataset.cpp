@@ -54,6 +54,10 @@ void TDataSet::SetUniDirectional(bool Value)
 
 void TDataSet::SetActive(bool Value)
 {
+    if (ComponentState().Contains(csLoading)) {
+        FStreamedActive = Value;
+        return;
+    }
     if (Value == Active())
         return;
     if (Value) {
@@ -70,6 +74,15 @@ void TDataSet::SetActive(bool Value)
         DataEvent(deUpdateState);
         if (AfterClose)
             AfterClose(this);
+    }
+}
+
+void TDataSet::Loaded()
+{
+    TComponent::Loaded();
+    if (FStreamedActive) {
+        FStreamedActive = false;
+        Open();
     }
 }
 

@@ -374,6 +374,15 @@ QString TDatabase::QtDriverName() const
 
 void TDatabase::SetConnected(bool Value)
 {
+    if (ComponentState().Contains(csLoading)) {
+        FStreamedConnected = Value;
+        return;
+    }
+    ApplyConnected(Value);
+}
+
+void TDatabase::ApplyConnected(bool Value)
+{
     if (Value == FConnected)
         return;
     if (Value) {
@@ -384,6 +393,15 @@ void TDatabase::SetConnected(bool Value)
         Disconnect();
         if (AfterDisconnect)
             AfterDisconnect(this);
+    }
+}
+
+void TDatabase::Loaded()
+{
+    TComponent::Loaded();
+    if (FStreamedConnected) {
+        FStreamedConnected = false;
+        Open();
     }
 }
 
@@ -495,14 +513,14 @@ void TDatabase::UnregisterDataSet(TDataSet* DataSet)
 int TDatabase::ExecSQL(const QString& SQL, const QVariantList& Params)
 {
     const bool wasConnected = FConnected;
-    Open();
+    ApplyConnected(true);
     TSqlCursor cursor;
     std::vector<TSqlBinding> bindings;
     for (const QVariant& v : Params)
         bindings.push_back(TSqlBinding{QString(), ftUnknown, v});
     const int rows = cursor.Execute(*this, SQL, bindings);
     if (!wasConnected && FDataSets.empty())
-        Close();
+        ApplyConnected(false);
     return rows;
 }
 
@@ -547,7 +565,7 @@ TDatabase& TDBDataSet::OpenDatabase()
         FOwnDatabase->SetDatabaseName(FDatabaseName);
         db = FOwnDatabase.get();
     }
-    db->Open();
+    db->ApplyConnected(true);
     db->RegisterDataSet(this);
     FConnectedTo = db;
     return *db;
@@ -559,7 +577,7 @@ void TDBDataSet::ReleaseDatabase()
         return;
     FConnectedTo->UnregisterDataSet(this);
     if (FConnectedTo == FOwnDatabase.get())
-        FOwnDatabase->Close();
+        FOwnDatabase->ApplyConnected(false);
     FConnectedTo = nullptr;
 }
 

@@ -49,7 +49,9 @@ public:
     // Raises EDatabaseError: for SQLite naming the path when the file does
     // not exist (a missing file is never created); otherwise with the
     // driver's message.
+    // While a form is being read the value is kept and applied by Loaded.
     void SetConnected(bool Value);
+    void Loaded() override;
     void Open() { SetConnected(true); }
     void Close() { SetConnected(false); }
 
@@ -79,6 +81,8 @@ protected:
 
 private:
     friend class TDBDataSet;
+    // Connects or disconnects now, also while a form is being read.
+    void ApplyConnected(bool Value);
     void Connect();
     void Disconnect();
     QString PasswordForConnection() const;
@@ -91,6 +95,7 @@ private:
     QStringList FParams;
     QString FPassword;
     bool FConnected = false;
+    bool FStreamedConnected = false;
     bool FTemporary = false;
     QString FConnectionName;
     std::vector<TDataSet*> FDataSets;

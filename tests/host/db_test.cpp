@@ -467,3 +467,18 @@ TEST(DataLinkTest, FreeingTheDataSetClearsTheSourceAndDeactivatesLinks)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DataSetTest, ActiveReadFromAFormOpensOnceLoaded)
+{
+    TMemoryTable t(nullptr);
+    t.FieldDefs().Add(QStringLiteral("N"), ftInteger);
+    t.IncludeState(csLoading);
+    t.SetActive(true);
+    EXPECT_FALSE(t.Active()) << "nothing opens while the form is read";
+    t.Loaded();
+    EXPECT_TRUE(t.Active());
+}
+
+}  // namespace
