@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ivo {
 
@@ -26,6 +28,18 @@ bool DisplayAvailable()
     return (x11 && *x11) || (wayland && *wayland);
 }
 
+// Qt wants a private runtime folder; headless machines often have none.
+void EnsureRuntimeDir()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    const QByteArray dir = "/tmp/runtime-" + QByteArray::number(uint(getuid()));
+    ::mkdir(dir.constData(), 0700);
+    struct stat info {};
+    if (::stat(dir.constData(), &info) == 0 && info.st_uid == getuid() && (info.st_mode & 0777) == 0700)
+        qputenv("XDG_RUNTIME_DIR", dir);
+}
+
 }  // namespace
 
 void TApplication::Initialize(int& argc, char** argv)
@@ -34,6 +48,7 @@ void TApplication::Initialize(int& argc, char** argv)
         return;
     if (!DisplayAvailable())
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    EnsureRuntimeDir();
     // The application object lives for the rest of the process.
     new QApplication(argc, argv);
 }

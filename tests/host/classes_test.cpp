@@ -1,0 +1,178 @@
+#include "host/classes.h"
+#include "host/sysutils.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace ivo;
+
+namespace {
+
+// Remembers what it was told, and drops its reference to a removed peer as
+// report components do.
+class Watcher : public TComponent {
+    IVO_CLASS(Watcher, TComponent)
+
+public:
+    using TComponent::TComponent;
+    TComponent* Peer = nullptr;
+    std::vector<std::pair<TComponent*, TOperation>> Told;
+    std::vector<QString> RemovedClasses;
+
+    void Notification(TComponent* AComponent, TOperation Operation) override
+    {
+        TComponent::Notification(AComponent, Operation);
+        Told.emplace_back(AComponent, Operation);
+        if (Operation == opRemove) {
+            RemovedClasses.push_back(AComponent->ClassName());
+            if (AComponent == Peer)
+                Peer = nullptr;
+        }
+    }
+};
+
+class Special : public Watcher {
+    IVO_CLASS(Special, Watcher)
+
+public:
+    using Watcher::Watcher;
+    bool* Destroyed = nullptr;
+    ~Special() override
+    {
+        if (Destroyed)
+            *Destroyed = true;
+    }
+};
+
+}  // namespace
+
+TEST(TComponent, OwnerFreesWhatItOwns)
+{
+    bool destroyed = false;
+    auto* form = new TComponent(nullptr);
+    auto* a = new Special(form);
+    a->Destroyed = &destroyed;
+    new TComponent(a);  // owned in turn by a
+    EXPECT_EQ(form->ComponentCount(), 1);
+    EXPECT_EQ(a->ComponentCount(), 1);
+    form->Free();
+    EXPECT_TRUE(destroyed);
+}
+
+TEST(TComponent, FreeTellsEverySiblingWhileTheObjectIsWhole)
+{
+    TComponent form(nullptr);
+    auto* watcher = new Watcher(&form);
+    auto* leaving = new Special(&form);
+    watcher->Peer = leaving;
+    watcher->Told.clear();
+
+    leaving->Free();
+
+    EXPECT_EQ(watcher->Peer, nullptr) << "reference cleared";
+    ASSERT_EQ(watcher->RemovedClasses.size(), 1u);
+    // The sibling can still see what kind of component is leaving.
+    EXPECT_EQ(watcher->RemovedClasses[0], "Special");
+    EXPECT_EQ(form.ComponentCount(), 1);
+}
+
+TEST(TComponent, InsertionIsAnnouncedToSiblings)
+{
+    TComponent form(nullptr);
+    auto* watcher = new Watcher(&form);
+    watcher->Told.clear();
+    auto* added = new TComponent(&form);
+    ASSERT_EQ(watcher->Told.size(), 1u);
+    EXPECT_EQ(watcher->Told[0].first, added);
+    EXPECT_EQ(watcher->Told[0].second, opInsert);
+}
+
+TEST(TComponent, PlainDeleteStillNotifies)
+{
+    TComponent form(nullptr);
+    auto* watcher = new Watcher(&form);
+    auto* other = new TComponent(&form);
+    watcher->Peer = other;
+    delete other;
+    EXPECT_EQ(watcher->Peer, nullptr);
+    EXPECT_EQ(form.ComponentCount(), 1);
+}
+
+TEST(TComponent, FreeNotificationCrossesOwners)
+{
+    TComponent formA(nullptr);
+    TComponent formB(nullptr);
+    auto* watcher = new Watcher(&formA);
+    auto* remote = new TComponent(&formB);
+    watcher->Peer = remote;
+    watcher->FreeNotification(remote);
+    remote->Free();
+    EXPECT_EQ(watcher->Peer, nullptr);
+
+    // Once the watcher is gone, freeing the other side must not reach it.
+    auto* remote2 = new TComponent(&formB);
+    watcher->FreeNotification(remote2);
+    watcher->Free();
+    remote2->Free();
+}
+
+TEST(TComponent, NamesAreIdentifiersUniqueWithinTheOwner)
+{
+    TComponent form(nullptr);
+    auto* a = new TComponent(&form);
+    auto* b = new TComponent(&form);
+    a->SetName("DetailBand");
+    EXPECT_EQ(form.FindComponent("detailband"), a);
+
+    try {
+        b->SetName("DetailBand");
+        FAIL() << "duplicate accepted";
+    } catch (const EComponentError& e) {
+        EXPECT_TRUE(e.Message().contains("DetailBand")) << e.Message().toStdString();
+    }
+    try {
+        b->SetName("2nd band");
+        FAIL() << "non-identifier accepted";
+    } catch (const EComponentError& e) {
+        EXPECT_TRUE(e.Message().contains("2nd band")) << e.Message().toStdString();
+    }
+    EXPECT_TRUE(b->Name().isEmpty());
+    b->SetName("DetailBand1");
+    a->SetName("DETAILBAND");  // a case change of its own name is no clash
+    EXPECT_EQ(a->Name(), "DETAILBAND");
+}
+
+TEST(TComponent, StateFlagsReachOwnedComponents)
+{
+    TComponent form(nullptr);
+    auto* a = new TComponent(&form);
+    form.SetDesigning(true);
+    EXPECT_TRUE(a->Designing());
+    a->IncludeState(csLoading);
+    a->Loaded();
+    EXPECT_FALSE(a->ComponentState().Contains(csLoading));
+    form.Destroying();
+    EXPECT_TRUE(a->ComponentState().Contains(csDestroying));
+}
+
+TEST(TPersistent, AssignBetweenUnrelatedClassesNamesBoth)
+{
+    TComponent a(nullptr);
+    TComponent b(nullptr);
+    try {
+        a.Assign(&b);
+        FAIL();
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), "Cannot assign a TComponent to a TComponent");
+    }
+}
+
+TEST(TClassInfo, ClassNamesAndAncestry)
+{
+    Special s(nullptr);
+    EXPECT_EQ(s.ClassName(), "Special");
+    EXPECT_TRUE(s.InheritsFrom("Watcher"));
+    EXPECT_TRUE(s.InheritsFrom("TPersistent"));
+    EXPECT_FALSE(s.InheritsFrom("TControl"));
+}
