@@ -54,8 +54,10 @@ void TDataSet::SetUniDirectional(bool Value)
 
 void TDataSet::SetActive(bool Value)
 {
+    // While loading, only a request to open counts: the closing that other
+    // property setters do must not cancel an Active read before them.
     if (ComponentState().Contains(csLoading)) {
-        FStreamedActive = Value;
+        FStreamedActive = FStreamedActive || Value;
         return;
     }
     if (Value == Active())

@@ -374,8 +374,10 @@ QString TDatabase::QtDriverName() const
 
 void TDatabase::SetConnected(bool Value)
 {
+    // While loading, only a request to connect counts: the closing that
+    // other property setters do must not cancel a Connected read before them.
     if (ComponentState().Contains(csLoading)) {
-        FStreamedConnected = Value;
+        FStreamedConnected = FStreamedConnected || Value;
         return;
     }
     ApplyConnected(Value);
