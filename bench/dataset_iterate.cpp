@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 
@@ -55,20 +56,25 @@ void BuildTable(const QString& File, int Rows)
     QSqlDatabase::removeDatabase(QStringLiteral("bench-build"));
 }
 
-// The best of three runs, in milliseconds; Work returns a checksum so that
+// The best of three runs in milliseconds of processor time (other programs
+// on the machine do not count against it); Work returns a checksum so that
 // nothing is optimised away.
 double Time(const char* Label, const std::function<qsizetype()>& Work)
 {
-    double best = 1e300;
+    double bestCpu = 1e300;
+    double bestWall = 1e300;
     qsizetype check = 0;
     for (int run = 0; run < 3; ++run) {
-        const auto start = std::chrono::steady_clock::now();
+        const std::clock_t cpuStart = std::clock();
+        const auto wallStart = std::chrono::steady_clock::now();
         check = Work();
-        const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
-        best = std::min(best, spent.count());
+        const std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now() - wallStart;
+        bestCpu = std::min(bestCpu, 1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC);
+        bestWall = std::min(bestWall, wall.count());
     }
-    std::printf("  %-36s %9.1f ms  (%lld characters read)\n", Label, best, static_cast<long long>(check));
-    return best;
+    std::printf("  %-36s %9.1f ms processor, %9.1f ms elapsed  (%lld characters read)\n", Label, bestCpu, bestWall,
+                static_cast<long long>(check));
+    return bestCpu;
 }
 
 qsizetype PlainWalk(const QString& File)

@@ -428,8 +428,12 @@ void TDataSet::RemoveDataSource(TDataSource* Source)
 void TDataSet::Notification(TComponent* AComponent, TOperation Operation)
 {
     TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove)
-        RemoveDataSource(static_cast<TDataSource*>(AComponent));
+    if (Operation != opRemove)
+        return;
+    // Compared as components: the one leaving need not be a data source.
+    FDataSources.erase(std::remove_if(FDataSources.begin(), FDataSources.end(),
+                                      [AComponent](TDataSource* s) { return static_cast<TComponent*>(s) == AComponent; }),
+                       FDataSources.end());
 }
 
 // --- TDataSource ---
