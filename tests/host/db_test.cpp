@@ -482,3 +482,34 @@ TEST(DataSetTest, ActiveReadFromAFormOpensOnceLoaded)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FieldTest, NumberTextsUseFifteenSignificantDigits)
+{
+    TMemoryTable t(nullptr);
+    t.FieldDefs().Add(QStringLiteral("F"), ftFloat);
+    t.FieldDefs().Add(QStringLiteral("B"), ftBCD);
+    const struct {
+        double Float;
+        const char* FloatText;
+        const char* Bcd;
+        const char* BcdText;
+    } cases[] = {
+        // The sum is 0.30000000000000004 in binary; fifteen digits hide that.
+        {0.1 + 0.2, "0.3", "-0.5", "-0.5"},
+        {1.0 / 3.0, "0.333333333333333", "12.3400", "12.34"},
+        {1e20, "1e+20", "-0.0001", "-0.0001"},
+        {-2.5e-7, "-2.5e-07", "1000000", "1000000"},
+    };
+    for (const auto& c : cases)
+        t.AppendRecord({c.Float, QLatin1String(c.Bcd)});
+    t.Open();
+    for (const auto& c : cases) {
+        EXPECT_EQ(t.Fields()[0]->AsString(), QLatin1String(c.FloatText));
+        EXPECT_EQ(t.Fields()[1]->AsString(), QLatin1String(c.BcdText));
+        t.Next();
+    }
+}
+
+}  // namespace
