@@ -148,6 +148,9 @@ void TComponent::InsertComponent(TComponent* AComponent)
     if (AComponent->FOwner)
         AComponent->FOwner->RemoveComponent(AComponent);
     Insert(AComponent);
+    // What an owner on the design surface holds is designed too.
+    if (Designing())
+        AComponent->SetDesigning(true);
     Notification(AComponent, opInsert);
 }
 

@@ -1,0 +1,618 @@
+#pragma once
+
+#include "host/controls.h"
+#include "host/sets.h"
+#include "values/kelvar.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ivo {
+
+class TKelReport;
+class TKelPage;
+class TKelGrouppage;
+class TKelBand;
+class TKelGroup;
+
+enum TKelPageStateFlag : uint8_t { psArrangeBands, psUpdateVarList, psInsertBand };
+using TKelPageState = TSet<TKelPageStateFlag>;
+enum TKelOutputType : uint8_t { otNormal, otRichText };
+enum TKelStatus : uint8_t { ssBegin, ssEnd, ssPrinting, ssNoWhere, ssGenerating };
+enum TKelDataRange : uint8_t { drAllRecords, drSingleRecord };
+enum TKelGroupPageStateFlag : uint8_t {
+    gpsPrintHead, gpsPrintPageHead, gpsPrintDetail, gpsPrintPageFoot, gpsPrintFoot,
+    gpsPrintRepeats, gpsPrintGroupHead, gpsPrintGroupFoot, gpsPrintOverLays,
+};
+using TKelGroupPageState = TSet<TKelGroupPageStateFlag>;
+enum TKelBandStateFlag : uint8_t { bsPrinting };
+using TKelBandState = TSet<TKelBandStateFlag>;
+enum TKelVersion : uint8_t { vIVO1_0 };
+// Borders of bands, pages and labels; only btSingle is drawn around a page.
+enum TKelBorderType : uint8_t { btNone, btSingle, btUnderLine, btSmall };
+
+using TKelBandPrintEvent = std::function<void(TKelBand* Band)>;
+using TKelPrintWhenEvent = std::function<void(TKelBand* Band, bool& Result)>;
+using TKelReportPrintEvent = std::function<void(TKelReport* Report)>;
+using TKelPromptPrintEvent = std::function<void(TKelPage* Page, bool& Result)>;
+using TKelOnUpdateStatus = std::function<void(TKelPage* Page, TKelStatus Stat)>;
+using TKelDataFilterEvent = std::function<void(TPersistent* Sender, bool& Result)>;
+// IvoOutput is the run's output object.
+using TKelOnNewPage = std::function<void(TKelGrouppage* Page, TPersistent* IvoOutput, int32_t PageNum)>;
+using TKelPageAfterSkipEvent = std::function<void(TKelGrouppage* Page)>;
+using TKelOnBeforeNewPage = std::function<void(TKelPage* Page, bool& DoNewPage)>;
+
+// Called for every report created on the design surface; the design-time
+// tools install it.
+using TKelDesignCreate = void (*)(TKelReport* Report);
+extern TKelDesignCreate KelDesignCreate;
+
+// A band's reserve-space settings: room kept free below the band for the
+// bands that must follow it.
+class TKelReserveSpace : public TPersistent {
+    IVO_CLASS(TKelReserveSpace, TPersistent)
+
+public:
+    explicit TKelReserveSpace(TKelBand* AOwner) : FOwner(AOwner) {}
+    void Assign(const TPersistent* Source) override;
+
+    TKelBand* Band() const { return FBand; }
+    void SetBand(TKelBand* Value) { FBand = Value; }
+    int32_t BandCount() const { return FBandCount; }
+    void SetBandCount(int32_t Value) { FBandCount = Value; }
+    int32_t Space() const { return FSpace; }
+    void SetSpace(int32_t Value) { FSpace = Value; }
+    // Band height × BandCount + Space with a band, else Space; in report pixels.
+    int32_t Reserve() const;
+    TKelBand* Owner() const { return FOwner; }
+
+private:
+    TKelBand* FBand = nullptr;
+    int32_t FBandCount = 1;
+    int32_t FSpace = 0;
+    TKelBand* FOwner;
+};
+
+// A band of the report. The five main bands and the group bands are plain
+// TKelBand; the kinds below attach themselves to another band.
+class TKelBand : public TCustomPanel {
+    IVO_CLASS(TKelBand, TCustomPanel)
+
+public:
+    explicit TKelBand(TComponent* AOwner);
+    ~TKelBand() override;
+
+    TKelPage* Page() const { return FPage; }
+    TKelReport* Report() const;
+    // Refuses (silently) any parent that is not a report page.
+    void SetParent(TWinControl* AParent) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    const QString& BandName() const { return FBandName; }
+    void SetBandName(const QString& Value);
+
+    // Whether the band prints; the band stays on the design surface either way.
+    void SetVisible(bool Value) override;
+    bool Stretch() const { return FStretch; }
+    virtual void SetStretch(bool Value);
+    bool NewPage() const { return FNewPage; }
+    virtual void SetNewPage(bool Value);
+    bool NewPageRepeat() const { return FNewPageRepeat; }
+    virtual void SetNewPageRepeat(bool Value);
+    bool KeepTogether() const { return FKeepTogether; }
+    void SetKeepTogether(bool Value) { FKeepTogether = Value; }
+    TKelBorderType BorderType() const { return FBorderType; }
+    virtual void SetBorderType(TKelBorderType Value);
+    int32_t Shade() const { return FShade; }
+    virtual void SetShade(int32_t Value);
+    TKelLevel* UpdateLevel() const { return FUpdateLevel; }
+    void SetUpdateLevel(TKelLevel* Value);
+    TKelReserveSpace* ReserveSpace() const { return FReserveSpace.get(); }
+    TBrush* Brush() const { return FBrush.get(); }
+    TPen* Pen() const { return FPen.get(); }
+
+    // Position among sibling sub bands, sub-data bands or overlays.
+    int32_t Order() const { return FOrder; }
+    virtual void SetOrder(int32_t Value);
+    // Stores the order without reordering the page (used while ordering).
+    void StoreOrder(int32_t Value) { FOrder = Value; }
+    // For sub bands, sub-data bands and data head and foot bands: the band
+    // they belong to.
+    TKelBand* Band() const { return FBand; }
+    void SetBand(TKelBand* Value);
+    // The band itself, or for attached kinds the main band they hang from.
+    virtual TKelBand* GetMainBand();
+    TKelBand* MainBand() { return GetMainBand(); }
+
+    // Labels whose parent is the band; empty while there are none.
+    const std::vector<TControl*>& Labels() const { return FLabels; }
+    void InsertLabel(TControl* Label);
+    void RemoveLabel(TControl* Label);
+
+    int32_t ListPos() const { return FListPos; }
+    void SetListPos(int32_t Value) { FListPos = Value; }
+    bool AllowDelete() const { return FAllowDelete; }
+    void SetAllowDelete(bool Value) { FAllowDelete = Value; }
+    bool Continued() const { return FContinued; }
+    void SetContinued(bool Value) { FContinued = Value; }
+    TKelBandState BandState() const { return FBandState; }
+    bool EndPrint() const { return FEndPrint; }
+    bool FirstPass() const { return FFirstPass; }
+
+    // False when invisible, or continued without NewPageRepeat; otherwise
+    // the print-when handler's answer (false when it raises), or true.
+    bool PrintOk();
+    // Height when PrintOk, else 0.
+    int32_t PHeight();
+
+    TKelPrintWhenEvent OnPrintWhen;
+    TKelBandPrintEvent OnBeforePrint;
+    TKelBandPrintEvent OnAfterPrint;
+
+protected:
+    void BeforeDestruction() override;
+    // Joins or leaves the page's list of this kind; plain bands have none.
+    virtual void JoinPageKindList(TKelGrouppage* Page) {}
+    virtual void LeavePageKindList(TKelGrouppage* Page) {}
+    // Which pages the band accepts as a parent.
+    virtual bool AcceptsPage(TWinControl* AParent) const;
+    // Re-sorts the page at once when the order changes on the design surface.
+    void ReorderPage();
+
+private:
+    friend class TKelPage;
+    std::vector<TControl*> FLabels;
+    bool FStretch = false;
+    QString FBandName;
+    bool FAllowDelete = false;
+    TKelPage* FPage = nullptr;
+    TKelLevel* FUpdateLevel = nullptr;
+    bool FEndPrint = false;
+    bool FFirstPass = false;
+    int32_t FListPos = 0;
+    bool FNewPage = false;
+    bool FNewPageRepeat = false;
+    TKelBandState FBandState;
+    bool FContinued = false;
+    std::unique_ptr<TBrush> FBrush;
+    std::unique_ptr<TPen> FPen;
+    TKelBorderType FBorderType = btNone;
+    std::unique_ptr<TKelReserveSpace> FReserveSpace;
+    int32_t FOrder = 0;
+    TKelBand* FBand = nullptr;
+    bool FKeepTogether = false;
+    bool FSaveNewPage = false;
+    int32_t FShade = 0;
+};
+
+// An extra band printed above or below the band it belongs to.
+class TKelSubBand : public TKelBand {
+    IVO_CLASS(TKelSubBand, TKelBand)
+
+public:
+    using TKelBand::TKelBand;
+    bool Above() const { return FAbove; }
+    virtual void SetAbove(bool Value);
+    TKelBand* GetMainBand() override;
+
+protected:
+    bool AcceptsPage(TWinControl* AParent) const override;
+    void JoinPageKindList(TKelGrouppage* Page) override;
+    void LeavePageKindList(TKelGrouppage* Page) override;
+
+private:
+    bool FAbove = false;
+};
+
+// A band printed at a fixed place on every page, before or after the content.
+class TKelOverlayBand : public TKelBand {
+    IVO_CLASS(TKelOverlayBand, TKelBand)
+
+public:
+    using TKelBand::TKelBand;
+    bool First() const { return FFirst; }
+    virtual void SetFirst(bool Value);
+    int32_t TopOffset() const { return FTopOffset; }
+    void SetTopOffset(int32_t Value) { FTopOffset = Value; }
+    int32_t LeftOffset() const { return FLeftOffset; }
+    void SetLeftOffset(int32_t Value) { FLeftOffset = Value; }
+    bool UseMargins() const { return FUseMargins; }
+    void SetUseMargins(bool Value) { FUseMargins = Value; }
+
+protected:
+    bool AcceptsPage(TWinControl* AParent) const override;
+    void JoinPageKindList(TKelGrouppage* Page) override;
+    void LeavePageKindList(TKelGrouppage* Page) override;
+
+private:
+    bool FFirst = true;
+    int32_t FTopOffset = 0;
+    int32_t FLeftOffset = 0;
+    bool FUseMargins = true;
+};
+
+// A band repeated once per record of its own data set.
+class TKelSubDataBand : public TKelBand {
+    IVO_CLASS(TKelSubDataBand, TKelBand)
+
+public:
+    using TKelBand::TKelBand;
+    TKelBand* GetMainBand() override;
+    TKelDataRange DataRange() const { return FDataRange; }
+    void SetDataRange(TKelDataRange Value) { FDataRange = Value; }
+    bool CloseDataSet() const { return FCloseDataSet; }
+    void SetCloseDataSet(bool Value) { FCloseDataSet = Value; }
+
+    void DefineProperties(TFiler& Filer) override;
+
+protected:
+    bool AcceptsPage(TWinControl* AParent) const override;
+    void JoinPageKindList(TKelGrouppage* Page) override;
+    void LeavePageKindList(TKelGrouppage* Page) override;
+
+private:
+    TKelDataRange FDataRange = drAllRecords;
+    bool FCloseDataSet = false;
+};
+
+// Printed once before the records of the sub-data band it belongs to.
+class TKelDataHeadBand : public TKelBand {
+    IVO_CLASS(TKelDataHeadBand, TKelBand)
+
+public:
+    using TKelBand::TKelBand;
+    TKelBand* GetMainBand() override;
+
+protected:
+    bool AcceptsPage(TWinControl* AParent) const override;
+    void JoinPageKindList(TKelGrouppage* Page) override;
+    void LeavePageKindList(TKelGrouppage* Page) override;
+};
+
+// Printed once after the records of the sub-data band it belongs to.
+class TKelDataFootBand : public TKelDataHeadBand {
+    IVO_CLASS(TKelDataFootBand, TKelDataHeadBand)
+
+public:
+    using TKelDataHeadBand::TKelDataHeadBand;
+};
+
+// A group: its break variable, header band and footer band.
+class TKelGroup : public TControl {
+    IVO_CLASS(TKelGroup, TControl)
+
+public:
+    explicit TKelGroup(TComponent* AOwner);
+
+    TKelGrouppage* Page() const;
+    // Refuses (silently) any parent that is not a group page.
+    void SetParent(TWinControl* AParent) override;
+    // A group keeps its bounds at 0, 0, 0, 0.
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override {}
+    void SetName(const QString& NewName) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    TKelVar* Variable() const { return FVariable; }
+    void SetVariable(TKelVar* Value);
+    TKelBand* Header() const { return FHeader; }
+    void SetHeader(TKelBand* Value) { FHeader = Value; }
+    TKelBand* Footer() const { return FFooter; }
+    void SetFooter(TKelBand* Value) { FFooter = Value; }
+    bool ShowHead() const { return FShowHead; }
+    bool ShowFoot() const { return FShowFoot; }
+    bool Broken() const { return FBroken; }
+    void SetBroken(bool Value) { FBroken = Value; }
+    const QString& GroupName() const { return FGroupName; }
+    virtual void SetGroupName(const QString& Value) { FGroupName = Value; }
+    int32_t Level() const { return FLevel; }
+    // Level := Pos and GroupName := "Group: " + Pos.
+    virtual void SetLevel(int32_t Pos);
+    // Stores the level without renaming (used while ordering and reading).
+    void StoreLevel(int32_t Value) { FLevel = Value; }
+    bool AllowDelete() const { return FAllowDelete; }
+    void SetAllowDelete(bool Value) { FAllowDelete = Value; }
+
+    // Creates the header and footer bands, each with its own level, on BandParent.
+    void AddBands(TWinControl* BandParent);
+    // Removes and frees the header and footer bands and their levels.
+    void DeleteBands();
+
+    TNotifyEvent OnCheckBroken;
+
+    void DefineProperties(TFiler& Filer) override;
+
+protected:
+    void BeforeDestruction() override;
+
+private:
+    void ApplyNameToBands();
+
+    TKelVar* FVariable = nullptr;
+    TKelBand* FHeader = nullptr;
+    TKelBand* FFooter = nullptr;
+    bool FShowHead = true;
+    bool FShowFoot = true;
+    bool FBroken = false;
+    int32_t FLevel = 0;
+    QString FGroupName;
+    bool FAllowDelete = false;
+};
+
+// Designer interface of a report; every operation does nothing until the
+// design-time tools install their own.
+class TKelRptDsgn {
+public:
+    virtual ~TKelRptDsgn() = default;
+    virtual void UpdatePageManager(TKelPage* Page) {}
+    virtual void UpdateRulers(TKelPage* Page) {}
+    virtual void SetMinMax(TKelReport* Report) {}
+};
+
+// The page base class: bands, groups, levels and the page's lists.
+//
+// Element lists (labels, variables, totals, bands, levels, groups, the four
+// band-kind lists) are empty until their first insertion and become empty
+// again when their last element leaves; an empty list is the "no list" state.
+class TKelPage : public TScrollBox, public TKelVarPage {
+    IVO_CLASS(TKelPage, TScrollBox)
+
+public:
+    explicit TKelPage(TComponent* AOwner);
+    ~TKelPage() override;
+
+    TKelReport* Report() const { return FReport; }
+    // Refuses (silently) any parent that is not a report.
+    void SetParent(TWinControl* AParent) override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    const std::vector<TKelBand*>& Bands() const { return FBands; }
+    const std::vector<TKelLevel*>& Levels() const override { return FLevels; }
+    TKelLevel* DetailLevel() const override;
+    TKelLevel* ReportHeaderLevel() const override;
+    TKelLevel* PageHeaderLevel() const override;
+    const std::vector<TKelGroup*>& Groups() const { return FGroups; }
+    const std::vector<TControl*>& Labels() const { return FLabels; }
+    const std::vector<TKelVar*>& VarList() const { return FVars; }
+    const std::vector<TKelVar*>& TotalVars() const { return FTotalVars; }
+    const std::vector<TKelBand*>& SubBands() const { return FSubBands; }
+    const std::vector<TKelBand*>& SubDataBands() const { return FSubDataBands; }
+    const std::vector<TKelBand*>& DataHFBands() const { return FDataHFBands; }
+    const std::vector<TKelBand*>& OverLayBands() const { return FOverLayBands; }
+    const std::vector<std::vector<TKelBand*>>& PageList() const { return FPageList; }
+    const std::vector<TKelBand*>& MainList() const { return FMainList; }
+    const std::vector<TKelBand*>& OverLayList() const { return FOverLayList; }
+
+    virtual void InsertBand(TKelBand* Band);
+    virtual void RemoveBand(TKelBand* Band);
+    void InsertLevel(TKelLevel* Level) override;
+    void RemoveLevel(TKelLevel* Level) override;
+    virtual void InsertGroup(TKelGroup* Group);
+    virtual void RemoveGroup(TKelGroup* Group);
+    void InsertLabel(TControl* Label);
+    void RemoveLabel(TControl* Label);
+    void InsertVar(TKelVar* Var, bool IsTotal) override;
+    void RemoveVar(TKelVar* Var) override;
+    void VarChanged(TKelVar* Var) override;
+    void InsertSubBand(TKelBand* Band);
+    void RemoveSubBand(TKelBand* Band);
+    void InsertSubDataBand(TKelBand* Band);
+    void RemoveSubDataBand(TKelBand* Band);
+    void InsertDataHFBand(TKelBand* Band);
+    void RemoveDataHFBand(TKelBand* Band);
+    void InsertOverLayBand(TKelBand* Band);
+    void RemoveOverLayBand(TKelBand* Band);
+
+    TKelBand* Head() const { return FHead; }
+    void SetHead(TKelBand* Value) { FHead = Value; }
+    TKelBand* PageHead() const { return FPageHead; }
+    void SetPageHead(TKelBand* Value) { FPageHead = Value; }
+    TKelBand* Detail() const { return FDetail; }
+    void SetDetail(TKelBand* Value) { FDetail = Value; }
+    TKelBand* PageFoot() const { return FPageFoot; }
+    void SetPageFoot(TKelBand* Value) { FPageFoot = Value; }
+    TKelBand* Foot() const { return FFoot; }
+    void SetFoot(TKelBand* Value) { FFoot = Value; }
+
+    // Creates the five main bands, each with a level of its own.
+    void AddMainBands();
+    // Puts the bands into print-tree order; see the implementation.
+    virtual void OrderBands();
+    // Builds the band families of a run.
+    void MakeList();
+    void MakeBandList(TKelBand* Band);
+    // The height of Band's family, counting only bands that print.
+    int32_t GetBandListHeight(TKelBand* Band);
+
+    int32_t Order() const { return FOrder; }
+    // Order := Pos and PageName := "Page: " + Pos.
+    virtual void SetOrder(int32_t Pos);
+    void StoreOrder(int32_t Value) { FOrder = Value; }
+    const QString& PageName() const { return FPageName; }
+    virtual void SetPageName(const QString& Value) { FPageName = Value; }
+
+    TKelPageState PageState() const { return FPageState; }
+    bool ClipLabels() const { return FClipLabels; }
+    void SetClipLabels(bool Value) { FClipLabels = Value; }
+    TKelBorderType BorderType() const { return FBorderType; }
+    void SetBorderType(TKelBorderType Value) { FBorderType = Value; }
+    bool AllowDelete() const { return FAllowDelete; }
+    void SetAllowDelete(bool Value) { FAllowDelete = Value; }
+    // The report's design resolution; the screen's without a report.
+    int PixelsPerInch() const;
+
+    // Tells the page manager of the design surface; nothing outside it.
+    void UpdatePageManager();
+
+    bool TwoPass() const { return FTwoPass; }
+    void SetTwoPass(bool Value) { FTwoPass = Value; }
+    TKelOutputType OutputType() const { return FOutputType; }
+    void SetOutputType(TKelOutputType Value) { FOutputType = Value; }
+    // The page file written for the file destination; empty writes none.
+    const QString& IvoFileName() const { return FIvoFileName; }
+    void SetIvoFileName(const QString& Value) { FIvoFileName = Value; }
+    const QString& Description() const { return FDescription; }
+    void SetDescription(const QString& Value) { FDescription = Value; }
+    const QString& RtfFile() const { return FRtfFile; }
+    void SetRtfFile(const QString& Value) { FRtfFile = Value; }
+    bool CloseDataSet() const { return FCloseDataSet; }
+    void SetCloseDataSet(bool Value) { FCloseDataSet = Value; }
+    TKelDataRange DataRange() const { return FDataRange; }
+    void SetDataRange(TKelDataRange Value) { FDataRange = Value; }
+    bool OmitLastPgFt() const { return FOmitLastPgFt; }
+    void SetOmitLastPgFt(bool Value) { FOmitLastPgFt = Value; }
+    bool CloseDataSources() const { return FCloseDataSources; }
+    void SetCloseDataSources(bool Value) { FCloseDataSources = Value; }
+    bool NoDataQuit() const { return FNoDataQuit; }
+    void SetNoDataQuit(bool Value) { FNoDataQuit = Value; }
+    bool NoRecordCount() const { return FNoRecordCount; }
+    void SetNoRecordCount(bool Value) { FNoRecordCount = Value; }
+    bool GroupPageBreaks() const { return FGroupPageBreaks; }
+    void SetGroupPageBreaks(bool Value) { FGroupPageBreaks = Value; }
+    // Data-source names that get no guide on the design surface.
+    const QStringList& NoDsgList() const { return FNoDsgList; }
+    void SetNoDsgList(const QStringList& Value) { FNoDsgList = Value; }
+
+    void DefineProperties(TFiler& Filer) override;
+
+    TNotifyEvent OnPreview;
+    TKelOnUpdateStatus OnUpdateStatus;
+    TNotifyEvent OnUpdate;
+    TNotifyEvent OnDataStart;
+    TNotifyEvent OnDataSkip;
+    TNotifyEvent OnDataFinish;
+    TKelDataFilterEvent OnDataFilter;
+    TNotifyEvent OnNoData;
+    TKelOnNewPage OnNewPage;
+    TKelOnBeforeNewPage OnBeforeNewPage;
+    TKelPageAfterSkipEvent OnAfterDataSkip;
+
+protected:
+    void BeforeDestruction() override;
+
+private:
+    TKelBand* MakeMainBand(const QString& BandName, const QString& Stem, int Height, bool HeaderLevel,
+                           bool Visible, int Top);
+    void AddSubBand(TKelBand* B, std::vector<TKelBand*>& Ordered);
+    void AddBand(TKelBand* B, std::vector<TKelBand*>& Ordered);
+    void AddInOrder(std::vector<TKelBand*> Members, bool LaterWinsTies, std::vector<TKelBand*>& Ordered,
+                    bool AsSubBands);
+
+    TKelReport* FReport = nullptr;
+    std::vector<TControl*> FLabels;
+    std::vector<TKelVar*> FVars;
+    std::vector<TKelVar*> FTotalVars;
+    std::vector<TKelBand*> FBands;
+    std::vector<TKelLevel*> FLevels;
+    bool FAllowDelete = false;
+    bool FClipLabels = false;
+    QString FPageName;
+    int32_t FOrder = 0;
+    TKelPageState FPageState;
+    TKelBorderType FBorderType = btNone;
+    TKelBand* FDetail = nullptr;
+    TKelBand* FHead = nullptr;
+    TKelBand* FFoot = nullptr;
+    TKelBand* FPageHead = nullptr;
+    TKelBand* FPageFoot = nullptr;
+    std::vector<TKelGroup*> FGroups;
+    std::vector<std::vector<TKelBand*>> FPageList;
+    std::vector<TKelBand*> FMainList;
+    std::vector<TKelBand*> FSubBands;
+    std::vector<TKelBand*> FSubDataBands;
+    std::vector<TKelBand*> FDataHFBands;
+    std::vector<TKelBand*> FOverLayBands;
+    std::vector<TKelBand*> FOverLayList;
+    bool FTwoPass = false;
+    TKelOutputType FOutputType = otNormal;
+    QString FIvoFileName;
+    QString FDescription;
+    QString FRtfFile;
+    bool FCloseDataSet = false;
+    TKelDataRange FDataRange = drAllRecords;
+    bool FOmitLastPgFt = false;
+    bool FCloseDataSources = true;
+    bool FNoDataQuit = false;
+    bool FNoRecordCount = false;
+    bool FGroupPageBreaks = false;
+    QStringList FNoDsgList;
+};
+
+// The class of every page the system creates, and the only parent that sub
+// bands, overlays, sub-data bands, data head and foot bands and groups accept.
+class TKelGrouppage : public TKelPage {
+    IVO_CLASS(TKelGrouppage, TKelPage)
+
+public:
+    using TKelPage::TKelPage;
+};
+
+// The report component: holds the pages and runs them.
+class TKelReport : public TScrollBox {
+    IVO_CLASS(TKelReport, TScrollBox)
+
+public:
+    explicit TKelReport(TComponent* AOwner);
+    ~TKelReport() override;
+
+    const std::vector<TKelPage*>& Pages() const { return FPages; }
+    TKelPage* Page() const { return FPage; }
+    void InsertPage(TKelPage* APage);
+    void RemovePage(TKelPage* APage);
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    // Creates a group page owned by the report's owner, named from "ReportPage".
+    TKelGrouppage* ToolAddPage();
+
+    TKelRptDsgn* RepDesign() const { return FRepDesign.get(); }
+    void SetRepDesign(std::unique_ptr<TKelRptDsgn> Value) { FRepDesign = std::move(Value); }
+
+    int PixelsPerInch() const { return FPixelsPerInch; }
+    void SetPixelsPerInch(int Value) { FPixelsPerInch = Value; }
+    bool Prompt() const { return FPrompt; }
+    void SetPrompt(bool Value) { FPrompt = Value; }
+    bool AutoRun() const { return FAutoRun; }
+    void SetAutoRun(bool Value) { FAutoRun = Value; }
+    bool SuppressStatus() const { return FSuppressStatus; }
+    void SetSuppressStatus(bool Value) { FSuppressStatus = Value; }
+    bool Minimized() const { return FMinimized; }
+    void SetMinimized(bool Value) { FMinimized = Value; }
+    TKelVersion Version() const { return FVersion; }
+
+    int32_t STop() const { return FSTop; }
+    int32_t SLeft() const { return FSLeft; }
+    int32_t SWidth() const { return FSWidth; }
+    int32_t SHeight() const { return FSHeight; }
+    int32_t MTop() const { return FMTop; }
+    int32_t MLeft() const { return FMLeft; }
+    TAlign SAlign() const { return FSAlign; }
+
+    TKelPromptPrintEvent OnPromptPrint;
+    TKelReportPrintEvent OnBeforePrint;
+    TKelReportPrintEvent OnAfterPrint;
+
+    void DefineProperties(TFiler& Filer) override;
+
+private:
+    std::unique_ptr<TKelRptDsgn> FRepDesign;
+    std::vector<TKelPage*> FPages;
+    TKelPage* FPage = nullptr;
+    bool FPrompt = true;
+    int FPixelsPerInch;
+    bool FAutoRun = false;
+    int32_t FSTop = 0;
+    int32_t FSLeft = 0;
+    int32_t FSWidth = 800;
+    int32_t FSHeight = 400;
+    int32_t FMTop = 0;
+    int32_t FMLeft = 0;
+    TAlign FSAlign = alNone;
+    bool FMinimized = false;
+    TKelVersion FVersion = vIVO1_0;
+    bool FSuppressStatus = false;
+};
+
+}  // namespace ivo

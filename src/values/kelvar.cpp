@@ -1,0 +1,342 @@
+#include "values/kelvar.h"
+
+#include "host/sysutils.h"
+#include "values/kelcurr.h"
+#include "values/kelfloat.h"
+
+#include <QDateTime>
+
+namespace ivo {
+
+namespace {
+
+constexpr const char* kVarIdNames[] = {
+    "vidAbstract", "vidDBVar", "vidExprVar", "vidTotalVar", "vidAutoDataVar", "vidDateTimeVar", "vidPageVar",
+};
+
+}  // namespace
+
+QString KelVarIdToString(TKelVarId Id)
+{
+    return Id <= vidPageVar ? QString::fromLatin1(kVarIdNames[Id]) : QString();
+}
+
+TKelVarId KelStringToVarId(const QString& Text)
+{
+    for (int i = vidAbstract; i <= vidPageVar; ++i)
+        if (Text.compare(QLatin1String(kVarIdNames[i]), Qt::CaseInsensitive) == 0)
+            return TKelVarId(i);
+    throw EReadError(QStringLiteral("Cannot find ") + Text + QStringLiteral(" in TKelVarId"));
+}
+
+// --- TKelLevel ---
+
+TKelLevel::TKelLevel(TComponent* AOwner) : TControl(AOwner)
+{
+    SetVisible(false);
+}
+
+TKelVarPage* TKelLevel::Page() const
+{
+    return dynamic_cast<TKelVarPage*>(Parent());
+}
+
+void TKelLevel::SetParent(TWinControl* AParent)
+{
+    if (AParent == Parent())
+        return;
+    auto* newPage = dynamic_cast<TKelVarPage*>(AParent);
+    if (AParent && !newPage)
+        Abort();
+    if (TKelVarPage* oldPage = Page())
+        oldPage->RemoveLevel(this);
+    if (newPage)
+        newPage->InsertLevel(this);
+    TControl::SetParent(AParent);
+}
+
+void TKelLevel::BeforeDestruction()
+{
+    if (TKelVarPage* page = Page())
+        page->RemoveLevel(this);
+    TControl::BeforeDestruction();
+}
+
+// --- TKelVar ---
+
+TKelVar::TKelVar(TComponent* AOwner) : TControl(AOwner)
+{
+    SetVisible(false);
+}
+
+TKelVar::~TKelVar() = default;
+
+TKelVarPage* TKelVar::Page() const
+{
+    return dynamic_cast<TKelVarPage*>(Parent());
+}
+
+void TKelVar::SetParent(TWinControl* AParent)
+{
+    if (AParent == Parent())
+        return;
+    auto* newPage = dynamic_cast<TKelVarPage*>(AParent);
+    if (AParent && !newPage)
+        Abort();
+    if (TKelVarPage* oldPage = Page())
+        oldPage->RemoveVar(this);
+    if (newPage)
+        newPage->InsertVar(this, IsTotal());
+    TControl::SetParent(AParent);
+}
+
+void TKelVar::BeforeDestruction()
+{
+    if (TKelVarPage* page = Page())
+        page->RemoveVar(this);
+    TControl::BeforeDestruction();
+}
+
+void TKelVar::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TControl::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FUpdateLevel)
+        FUpdateLevel = nullptr;
+}
+
+void TKelVar::SetName(const QString& NewName)
+{
+    TControl::SetName(NewName);
+    if (TKelVarPage* page = Page())
+        page->VarChanged(this);
+}
+
+void TKelVar::Loaded()
+{
+    TControl::Loaded();
+    if (!FUpdateLevel)
+        if (TKelVarPage* page = Page())
+            FUpdateLevel = page->DetailLevel();
+}
+
+void TKelVar::SetUpdateLevel(TKelLevel* Value)
+{
+    if (FUpdateLevel == Value)
+        return;
+    FUpdateLevel = Value;
+    if (TKelVarPage* page = Page())
+        page->VarChanged(this);
+}
+
+void TKelVar::SetDataType(TKelDataTypes Value)
+{
+    if (FDataType == Value)
+        return;
+    FDataType = Value;
+    if (TKelVarPage* page = Page())
+        page->VarChanged(this);
+}
+
+void TKelVar::SetRunning(bool Value)
+{
+    if (FRunning == Value)
+        return;
+    FRunning = Value;
+    if (!Value)
+        Initialize();
+}
+
+void TKelVar::RaiseBadDatatype() const
+{
+    throw Exception(QStringLiteral("Datatype is bad for variable: %1").arg(Name()));
+}
+
+void TKelVar::RaiseCircular() const
+{
+    throw Exception(QStringLiteral("Circular variable reference for variable: %1").arg(Name()));
+}
+
+TKelData& TKelVar::Now()
+{
+    if (!FDataNow)
+        RaiseBadDatatype();
+    return *FDataNow;
+}
+
+TKelData* TKelVar::GetDataNow()
+{
+    if (FUpdateMode == umNeedUpdate)
+        UpdateData();
+    return FDataNow.get();
+}
+
+namespace {
+
+TKelData& Require(TKelData* Data, const TKelVar& Var)
+{
+    if (!Data)
+        throw Exception(QStringLiteral("Datatype is bad for variable: %1").arg(Var.Name()));
+    return *Data;
+}
+
+}  // namespace
+
+QString TKelVar::GetAsString() { return Require(GetData(), *this).AsString(); }
+int32_t TKelVar::GetAsInteger() { return Require(GetData(), *this).AsInteger(); }
+double TKelVar::GetAsFloat() { return Require(GetData(), *this).AsFloat(); }
+Currency TKelVar::GetAsCurrency() { return Require(GetData(), *this).AsCurrency(); }
+TDateTime TKelVar::GetAsDateTime() { return Require(GetData(), *this).AsDateTime(); }
+bool TKelVar::GetAsBoolean() { return Require(GetData(), *this).AsBoolean(); }
+TMemoryStream& TKelVar::GetAsStream() { return Require(GetData(), *this).AsStream(); }
+const QStringList& TKelVar::GetAsStrings() { return Require(GetData(), *this).AsStrings(); }
+
+void TKelVar::SetAsString(const QString& Value) { Now().SetAsString(Value); }
+void TKelVar::SetAsInteger(int32_t Value) { Now().SetAsInteger(Value); }
+void TKelVar::SetAsFloat(double Value) { Now().SetAsFloat(Value); }
+void TKelVar::SetAsCurrency(Currency Value) { Now().SetAsCurrency(Value); }
+void TKelVar::SetAsDateTime(TDateTime Value) { Now().SetAsDateTime(Value); }
+void TKelVar::SetAsBoolean(bool Value) { Now().SetAsBoolean(Value); }
+void TKelVar::SetAsStream(TStream& Stream) { Now().SetAsStream(Stream); }
+void TKelVar::SetAsStrings(const QStringList& Value) { Now().SetAsStrings(Value); }
+
+bool TKelVar::IsNull()
+{
+    return Require(GetDataNow(), *this).IsNull();
+}
+
+void TKelVar::SetIsNull(bool Value)
+{
+    Now().SetIsNull(Value);
+}
+
+void TKelVar::UpdateData()
+{
+    if (FUpdateMode != umNeedUpdate)
+        return;
+    FUpdateMode = umUpdating;
+    FUpdateMode = umNoUpdate;
+}
+
+void TKelVar::UpdateLast()
+{
+    TKelData* now = GetDataNow();
+    if (now && FDataLast)
+        FDataLast->SetData(*now);
+}
+
+void TKelVar::ReverseUpdate()
+{
+    if (FDataNow && FDataLast)
+        FDataNow->SetData(*FDataLast);
+}
+
+void TKelVar::Reset()
+{
+    if (FDataNow)
+        FDataNow->Reset();
+}
+
+void TKelVar::ResetData()
+{
+    if (FUpdateMode != umNeedUpdate)
+        return;
+    FUpdateMode = umUpdating;
+    if (FDataNow) {
+        FDataNow->Reset();
+        FDataNow->SetIsNull(true);
+    }
+    FUpdateMode = umNoUpdate;
+}
+
+void TKelVar::Initialize()
+{
+    FDataNow.reset();
+    FDataLast.reset();
+    FInitialized = true;
+    const TKelDataTypes kind = GetDataType();
+    FDataNow = KelCreateData(kind);
+    FDataLast = KelCreateData(kind);
+    if (kind == dtypeUnknown)
+        FInitialized = false;
+    // Designer previews fetch a fresh value at every read.
+    if (Designing() && !FRunning)
+        FUpdateMode = umNeedUpdate;
+}
+
+// --- TKelExprVar ---
+
+TKelExprVar::TKelExprVar(TComponent* AOwner) : TKelVar(AOwner)
+{
+    SetId(vidExprVar);
+    SetActive(!Designing());
+}
+
+void TKelExprVar::UpdateData()
+{
+    if (UpdateMode() == umUpdating)
+        RaiseCircular();
+    if (UpdateMode() == umNoUpdate)
+        return;
+    SetUpdateMode(umUpdating);
+    TKelData& now = Now();
+    if (OnGetData) {
+        now.Reset();
+        // The handler writes through the As… writers, which act on DataNow
+        // without fetching; an error leaves the mode at umUpdating.
+        OnGetData(this);
+    }
+    SetUpdateMode(umNoUpdate);
+}
+
+// --- TKelDateTimeVar ---
+
+TKelDateTimeVar::TKelDateTimeVar(TComponent* AOwner) : TKelVar(AOwner)
+{
+    SetId(vidDateTimeVar);
+    SetDataType(dtypeDateTime);
+    SetActive(true);
+}
+
+void TKelDateTimeVar::Initialize()
+{
+    TKelVar::Initialize();
+    Now().SetValue(QVariant(QDateTime::currentDateTime()));
+    UpdateLast();
+}
+
+void TKelDateTimeVar::Loaded()
+{
+    TControl::Loaded();
+    if (!UpdateLevel())
+        if (TKelVarPage* page = Page())
+            SetUpdateLevel(page->ReportHeaderLevel());
+}
+
+// --- TKelPageVar ---
+
+TKelPageVar::TKelPageVar(TComponent* AOwner) : TKelVar(AOwner)
+{
+    SetId(vidPageVar);
+    SetDataType(dtypeInteger);
+    SetActive(true);
+}
+
+void TKelPageVar::UpdateData()
+{
+    if (UpdateMode() != umNeedUpdate)
+        return;
+    SetUpdateMode(umUpdating);
+    TKelData& now = Now();
+    now.SetAsInteger(now.AsInteger() + 1);
+    SetUpdateMode(umNoUpdate);
+}
+
+void TKelPageVar::Loaded()
+{
+    TControl::Loaded();
+    if (!UpdateLevel())
+        if (TKelVarPage* page = Page())
+            SetUpdateLevel(page->PageHeaderLevel());
+}
+
+}  // namespace ivo
