@@ -194,7 +194,7 @@ bool TryToDouble(const QVariant& V, double& Out)
 
 // Decimal text to currency without passing through binary floating point,
 // rounding half away from zero at the fifth decimal.
-bool TryParseCurrency(const QString& Text, TCurrencyValue& Out)
+bool TryParseCurrency(const QString& Text, int64_t& Out)
 {
     static const QRegularExpression pattern(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
     const auto m = pattern.match(Text.trimmed());
@@ -213,7 +213,7 @@ bool TryParseCurrency(const QString& Text, TCurrencyValue& Out)
     return true;
 }
 
-bool TryToCurrency(const QVariant& V, TCurrencyValue& Out)
+bool TryToCurrency(const QVariant& V, int64_t& Out)
 {
     const int id = V.typeId();
     if (IsIntegerMeta(id) || id == QMetaType::Bool) {
@@ -286,7 +286,7 @@ QString FloatText(double Value, int Precision)
     return QString::number(Value, 'g', Precision);
 }
 
-QString CurrencyText(TCurrencyValue Value)
+QString CurrencyText(int64_t Value)
 {
     const bool negative = Value < 0;
     const uint64_t magnitude = negative ? uint64_t(0) - uint64_t(Value) : uint64_t(Value);
@@ -486,7 +486,7 @@ QVariant NormalizeFieldValue(TFieldType Type, const QVariant& Value, const QStri
         return TryToDouble(Value, d) ? QVariant(d) : fail("number");
     }
     case ftCurrency: case ftBCD: case ftFMTBcd: {
-        TCurrencyValue c = 0;
+        int64_t c = 0;
         return TryToCurrency(Value, c) ? QVariant(double(c) / 10000.0) : fail("currency");
     }
     case ftBoolean: {
@@ -675,15 +675,15 @@ double TField::AsFloat() const
     return d;
 }
 
-TCurrencyValue TField::AsCurrency() const
+Currency TField::AsCurrency() const
 {
     const QVariant& v = Value();
     if (v.isNull())
-        return 0;
-    TCurrencyValue c = 0;
-    if (!TryToCurrency(v, c))
+        return Currency();
+    int64_t scaled = 0;
+    if (!TryToCurrency(v, scaled))
         ConversionFailed("currency");
-    return c;
+    return Currency::FromRaw(scaled);
 }
 
 TDateTime TField::AsDateTime() const
@@ -737,7 +737,7 @@ TCurrencyField::TCurrencyField(TFieldType ADataType, int ASize) : TFloatField(AD
     SetCurrency(true);
 }
 
-QString TBCDField::GetAsString() const { return IsNull() ? QString() : CurrencyText(AsCurrency()); }
+QString TBCDField::GetAsString() const { return IsNull() ? QString() : CurrencyText(AsCurrency().Raw()); }
 
 QString TBooleanField::GetAsString() const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/classes.h"
+#include "host/currency.h"
 #include "host/streams.h"
 #include "host/sysutils.h"
 
@@ -20,8 +21,6 @@ namespace ivo {
 
 // Date and time as days since 30 December 1899, the time as the fraction.
 using TDateTime = double;
-// A money amount times 10 000 (four exact decimals).
-using TCurrencyValue = int64_t;
 
 // Conversions between the day count and Qt's date and time (local, no
 // zone). Days before the epoch keep their time as a positive fraction, so
@@ -55,8 +54,9 @@ QString FieldTypeName(TFieldType Type);
 TFieldType FieldTypeFromDeclaredType(const QString& Declared, int& Size);
 
 // Converts Value (as a driver or a caller gives it) into the form data sets
-// keep for Type: qlonglong for integers, double for floats, TCurrencyValue
-// for currency, double days for dates and times, bool, QString, QByteArray.
+// keep for Type: qlonglong for integers, double for floats and currency
+// (AsCurrency reads the amount back exactly to four decimals), double days
+// for dates and times, bool, QString, QByteArray.
 // A null or empty-text value gives a null QVariant. Raises EConvertError with
 // a message that starts with Context when Value does not fit the type.
 QVariant NormalizeFieldValue(TFieldType Type, const QVariant& Value, const QString& Context);
@@ -176,7 +176,7 @@ public:
     int32_t AsInteger() const;
     int64_t AsLargeInt() const;
     double AsFloat() const;
-    TCurrencyValue AsCurrency() const;
+    Currency AsCurrency() const;
     TDateTime AsDateTime() const;
     bool AsBoolean() const;
     // The raw bytes: a blob's content, a text's UTF-8 bytes.

@@ -146,7 +146,7 @@ public:
     void SetAsString(const QString& Value) { Set(ftString, Value); }
     void SetAsInteger(int64_t Value) { Set(ftInteger, qlonglong(Value)); }
     void SetAsFloat(double Value) { Set(ftFloat, Value); }
-    void SetAsCurrency(TCurrencyValue Value) { Set(ftCurrency, double(Value) / 10000.0); }
+    void SetAsCurrency(Currency Value) { Set(ftCurrency, Value.ToDouble()); }
     void SetAsBoolean(bool Value) { Set(ftBoolean, Value); }
     void SetAsDate(TDateTime Value) { Set(ftDate, Value); }
     void SetAsDateTime(TDateTime Value) { Set(ftDateTime, Value); }

@@ -173,7 +173,7 @@ TEST(PostgresTest, RoundTripThroughDatabaseAndQuery)
         EXPECT_EQ(f->AsString(), QLatin1String(c.Text)) << c.Field;
     }
     EXPECT_EQ(q->FieldByName(QStringLiteral("customer"))->Size(), 20);
-    EXPECT_EQ(q->FieldByName(QStringLiteral("amount"))->AsCurrency(), 12345600);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("amount"))->AsCurrency().Raw(), 12345600);
     TMemoryStream picture;
     q->FieldByName(QStringLiteral("picture"))->SaveToStream(picture);
     EXPECT_EQ(picture.Data(), QByteArray("\x01\x02\xff"));

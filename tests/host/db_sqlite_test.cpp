@@ -62,7 +62,7 @@ TEST_F(SqliteTest, DeclaredTypesBecomeFieldTypes)
     for (const auto& c : cases)
         EXPECT_EQ(q->FieldByName(QLatin1String(c.Field))->DataType(), c.Type) << c.Field;
     EXPECT_EQ(q->FieldByName(QStringLiteral("name"))->Size(), 30);
-    EXPECT_EQ(q->FieldByName(QStringLiteral("price"))->AsCurrency(), 12500);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("price"))->AsCurrency().Raw(), 12500);
     EXPECT_EQ(q->FieldByName(QStringLiteral("amount"))->AsString(), QStringLiteral("10.5"));
     EXPECT_EQ(q->FieldByName(QStringLiteral("made"))->AsString(), QStringLiteral("2024-01-31"));
     EXPECT_EQ(q->FieldByName(QStringLiteral("stamp"))->AsString(), QStringLiteral("2024-01-31 08:15:00"));

@@ -172,7 +172,7 @@ TEST(FieldTest, ValuesConvertPerType)
     EXPECT_DOUBLE_EQ(f("F")->AsFloat(), 2.5);
     EXPECT_EQ(f("F")->AsString(), QStringLiteral("2.5"));
     EXPECT_EQ(f("F")->AsInteger(), 2) << "halves round to even";
-    EXPECT_EQ(f("C")->AsCurrency(), 123456);
+    EXPECT_EQ(f("C")->AsCurrency().Raw(), 123456);
     EXPECT_EQ(f("C")->AsString(), QStringLiteral("12.3456"));
     // 29 Feb 2024 is day 45351 after 30 Dec 1899.
     EXPECT_DOUBLE_EQ(f("D")->AsDateTime(), 45351.0);
@@ -198,7 +198,7 @@ TEST(FieldTest, NullReadsAsEmptyZeroOrFalsePerType)
         EXPECT_EQ(f->AsString(), QString());
         EXPECT_EQ(f->AsInteger(), 0);
         EXPECT_EQ(f->AsFloat(), 0.0);
-        EXPECT_EQ(f->AsCurrency(), 0);
+        EXPECT_EQ(f->AsCurrency().Raw(), 0);
         EXPECT_EQ(f->AsDateTime(), 0.0);
         EXPECT_FALSE(f->AsBoolean());
         EXPECT_TRUE(f->AsBytes().isEmpty());

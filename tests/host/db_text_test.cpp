@@ -52,13 +52,13 @@ TEST(TextTableTest, TypeLineDeclaresTheColumns)
     EXPECT_EQ(t.table.RecordCount(), 3);
 
     EXPECT_EQ(t.table.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Smith, Anna"));
-    EXPECT_EQ(t.table.FieldByName(QStringLiteral("Balance"))->AsCurrency(), 12505000);
+    EXPECT_EQ(t.table.FieldByName(QStringLiteral("Balance"))->AsCurrency().Raw(), 12505000);
     t.table.Next();
     EXPECT_TRUE(t.table.FieldByName(QStringLiteral("Balance"))->IsNull()) << "an empty value is null";
     EXPECT_FALSE(t.table.FieldByName(QStringLiteral("Active"))->AsBoolean());
     t.table.Next();
     EXPECT_EQ(t.table.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Quote \"Q\" Ltd"));
-    EXPECT_EQ(t.table.FieldByName(QStringLiteral("Balance"))->AsCurrency(), -1);
+    EXPECT_EQ(t.table.FieldByName(QStringLiteral("Balance"))->AsCurrency().Raw(), -1);
     EXPECT_TRUE(t.table.FieldByName(QStringLiteral("Since"))->IsNull());
 }
 
