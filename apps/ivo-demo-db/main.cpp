@@ -1,0 +1,268 @@
+// Builds the demo database: customers, products with a picture and notes,
+// orders and order lines. The same arguments always give the same data, so
+// reports and benchmarks built on it are repeatable.
+//
+//   ivo-demo-db FILE [--customers N] [--products N] [--orders N]
+
+#include "host/application.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QBuffer>
+#include <QDate>
+
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+// A small linear congruential generator: the standard library's
+// distributions differ between implementations, this does not.
+class DemoRandom {
+public:
+    explicit DemoRandom(uint64_t Seed) : FState(Seed) {}
+    uint32_t Next()
+    {
+        FState = FState * 6364136223846793005ULL + 1442695040888963407ULL;
+        return uint32_t(FState >> 33);
+    }
+    int Below(int Limit) { return int(Next() % uint32_t(Limit)); }
+    template <size_t N>
+    const char* Pick(const char* const (&Items)[N])
+    {
+        return Items[Below(int(N))];
+    }
+
+private:
+    uint64_t FState;
+};
+
+const char* const FirstNames[] = {"Anna", "Ben", "Clara", "David", "Emma", "Felix", "Greta", "Hugo",
+                                  "Ines", "Jonas", "Karin", "Lukas", "Mia", "Noah", "Olga", "Paul"};
+const char* const LastNames[] = {"Adler", "Berger", "Claes", "Dufour", "Eklund", "Fischer", "Garcia", "Hansen",
+                                 "Ivanov", "Jensen", "Keller", "Lambert", "Moreau", "Novak", "Olsen", "Petit"};
+const char* const Cities[][2] = {{"Berlin", "Germany"}, {"Lyon", "France"},     {"Oslo", "Norway"},
+                                 {"Porto", "Portugal"}, {"Gent", "Belgium"},    {"Turin", "Italy"},
+                                 {"Graz", "Austria"},   {"Aarhus", "Denmark"}, {"Leeds", "United Kingdom"}};
+const char* const CompanyWords[] = {"Alpine", "Harbour", "Northern", "Copper", "Meadow", "Summit", "River", "Oak"};
+const char* const CompanyKinds[] = {"Trading", "Supplies", "Works", "Outfitters", "Stores", "Partners"};
+const char* const Categories[] = {"Diving", "Climbing", "Camping", "Cycling", "Sailing"};
+const char* const ProductWords[] = {"Compass", "Lantern", "Rope", "Helmet", "Mask", "Tent", "Stove", "Pump",
+                                    "Glove", "Flask", "Anchor", "Paddle"};
+const char* const ProductKinds[] = {"Pro", "Lite", "Classic", "Expedition", "Junior", "Max"};
+const char* const Shippers[] = {"Post", "Courier", "Freight", "Pick-up"};
+
+void Check(QSqlQuery& Query, bool Ok)
+{
+    if (!Ok)
+        throw std::runtime_error(Query.lastError().text().toStdString());
+}
+
+void Exec(QSqlDatabase& Db, const char* Sql)
+{
+    QSqlQuery q(Db);
+    Check(q, q.exec(QString::fromLatin1(Sql)));
+}
+
+// A small picture per product: a coloured badge with a simple emblem,
+// stored as PNG bytes.
+QByteArray ProductPicture(int Id, DemoRandom& Random)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    const QColor base = QColor::fromHsv(Random.Below(360), 120 + Random.Below(100), 180 + Random.Below(60));
+    image.fill(base.lighter(150));
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(Qt::NoPen);
+        p.setBrush(base);
+        p.drawRoundedRect(6, 6, 52, 36, 6, 6);
+        p.setBrush(base.darker(160));
+        const int shape = Id % 3;
+        if (shape == 0)
+            p.drawEllipse(22, 14, 20, 20);
+        else if (shape == 1)
+            p.drawRect(22, 14, 20, 20);
+        else
+            p.drawPolygon(QPolygon({QPoint(32, 12), QPoint(44, 34), QPoint(20, 34)}));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QString Money(int64_t Cents)
+{
+    return QStringLiteral("%1.%2").arg(Cents / 100).arg(Cents % 100, 2, 10, QLatin1Char('0'));
+}
+
+struct Counts {
+    int Customers = 120;
+    int Products = 60;
+    int Orders = 3000;
+};
+
+void CreateTables(QSqlDatabase& Db)
+{
+    Exec(Db, "CREATE TABLE customers (id INTEGER PRIMARY KEY, name VARCHAR(40), company VARCHAR(40), "
+             "city VARCHAR(30), country VARCHAR(30), phone VARCHAR(20), since DATE, credit_limit MONEY, "
+             "notes CLOB)");
+    Exec(Db, "CREATE TABLE products (id INTEGER PRIMARY KEY, name VARCHAR(40), category VARCHAR(20), "
+             "unit_price MONEY, in_stock INTEGER, discontinued BOOLEAN, picture GRAPHIC, notes CLOB)");
+    Exec(Db, "CREATE TABLE orders (id INTEGER PRIMARY KEY, customer_id INTEGER REFERENCES customers(id), "
+             "order_date DATE, ship_date DATE, ship_via VARCHAR(20), paid BOOLEAN, total MONEY, notes CLOB)");
+    Exec(Db, "CREATE TABLE order_lines (order_id INTEGER REFERENCES orders(id), line_no INTEGER, "
+             "product_id INTEGER REFERENCES products(id), quantity INTEGER, unit_price MONEY, "
+             "discount DECIMAL(5,2), PRIMARY KEY (order_id, line_no))");
+    Exec(Db, "CREATE INDEX orders_by_customer ON orders (customer_id)");
+}
+
+void FillCustomers(QSqlDatabase& Db, const Counts& N, DemoRandom& Random)
+{
+    QSqlQuery q(Db);
+    Check(q, q.prepare(QStringLiteral("INSERT INTO customers VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")));
+    const QDate first(2010, 1, 1);
+    for (int id = 1; id <= N.Customers; ++id) {
+        const auto& city = Cities[Random.Below(int(std::size(Cities)))];
+        q.bindValue(0, id);
+        q.bindValue(1, QStringLiteral("%1 %2").arg(Random.Pick(FirstNames), Random.Pick(LastNames)));
+        q.bindValue(2, QStringLiteral("%1 %2").arg(Random.Pick(CompanyWords), Random.Pick(CompanyKinds)));
+        q.bindValue(3, QString::fromLatin1(city[0]));
+        q.bindValue(4, QString::fromLatin1(city[1]));
+        q.bindValue(5, QStringLiteral("+%1 %2 %3").arg(30 + Random.Below(20)).arg(100 + Random.Below(900)).arg(
+                           1000 + Random.Below(9000)));
+        q.bindValue(6, first.addDays(Random.Below(4000)).toString(Qt::ISODate));
+        q.bindValue(7, Money(int64_t(500 + Random.Below(20)) * 100000));
+        q.bindValue(8, id % 4 == 0 ? QVariant(QStringLiteral("Prefers delivery in the morning.\n"
+                                                              "Invoices by post, not by mail."))
+                                   : QVariant(QMetaType(QMetaType::QString)));
+        Check(q, q.exec());
+    }
+}
+
+std::vector<int64_t> FillProducts(QSqlDatabase& Db, const Counts& N, DemoRandom& Random)
+{
+    std::vector<int64_t> prices(size_t(N.Products) + 1, 0);
+    QSqlQuery q(Db);
+    Check(q, q.prepare(QStringLiteral("INSERT INTO products VALUES (?, ?, ?, ?, ?, ?, ?, ?)")));
+    for (int id = 1; id <= N.Products; ++id) {
+        prices[size_t(id)] = 199 + Random.Below(40000);
+        const QString name = QStringLiteral("%1 %2").arg(Random.Pick(ProductWords), Random.Pick(ProductKinds));
+        q.bindValue(0, id);
+        q.bindValue(1, name);
+        q.bindValue(2, QString::fromLatin1(Random.Pick(Categories)));
+        q.bindValue(3, Money(prices[size_t(id)]));
+        q.bindValue(4, Random.Below(500));
+        q.bindValue(5, id % 11 == 0);
+        q.bindValue(6, ProductPicture(id, Random));
+        q.bindValue(7, QStringLiteral("%1, item %2.\nWeather resistant; two years of warranty.\n"
+                                      "Spare parts are kept for ten years.")
+                           .arg(name)
+                           .arg(1000 + id));
+        Check(q, q.exec());
+    }
+    return prices;
+}
+
+void FillOrders(QSqlDatabase& Db, const Counts& N, const std::vector<int64_t>& Prices, DemoRandom& Random)
+{
+    QSqlQuery order(Db);
+    QSqlQuery line(Db);
+    Check(order, order.prepare(QStringLiteral("INSERT INTO orders VALUES (?, ?, ?, ?, ?, ?, ?, ?)")));
+    Check(line, line.prepare(QStringLiteral("INSERT INTO order_lines VALUES (?, ?, ?, ?, ?, ?)")));
+    const QDate first(2022, 1, 3);
+    for (int id = 1; id <= N.Orders; ++id) {
+        const QDate placed = first.addDays(int64_t(id) * 730 / N.Orders);
+        const int lines = 1 + Random.Below(6);
+        int64_t total = 0;
+        for (int no = 1; no <= lines; ++no) {
+            const int product = 1 + Random.Below(N.Products);
+            const int quantity = 1 + Random.Below(12);
+            const int discount = Random.Below(4) == 0 ? 5 * (1 + Random.Below(3)) : 0;
+            total += Prices[size_t(product)] * quantity * (100 - discount) / 100;
+            line.bindValue(0, id);
+            line.bindValue(1, no);
+            line.bindValue(2, product);
+            line.bindValue(3, quantity);
+            line.bindValue(4, Money(Prices[size_t(product)]));
+            line.bindValue(5, QStringLiteral("%1.00").arg(discount));
+            Check(line, line.exec());
+        }
+        const bool shipped = Random.Below(10) != 0;
+        order.bindValue(0, id);
+        order.bindValue(1, 1 + Random.Below(N.Customers));
+        order.bindValue(2, placed.toString(Qt::ISODate));
+        order.bindValue(3, shipped ? QVariant(placed.addDays(1 + Random.Below(9)).toString(Qt::ISODate))
+                                   : QVariant(QMetaType(QMetaType::QString)));
+        order.bindValue(4, QString::fromLatin1(Random.Pick(Shippers)));
+        order.bindValue(5, shipped && Random.Below(5) != 0);
+        order.bindValue(6, Money(total));
+        order.bindValue(7, id % 25 == 0 ? QVariant(QStringLiteral("Call before delivery."))
+                                        : QVariant(QMetaType(QMetaType::QString)));
+        Check(order, order.exec());
+    }
+}
+
+bool ReadCount(const char* Flag, const QString& Argument, const QString& Value, int& Target)
+{
+    if (Argument != QLatin1String(Flag))
+        return false;
+    bool ok = false;
+    Target = Value.toInt(&ok);
+    if (!ok || Target < 1)
+        throw std::runtime_error(std::string(Flag) + " needs a positive number");
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ivo::TApplication::Initialize(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    try {
+        if (args.isEmpty() || args[0].startsWith(QLatin1Char('-')))
+            throw std::runtime_error("usage: ivo-demo-db FILE [--customers N] [--products N] [--orders N]");
+        Counts n;
+        for (int i = 1; i < args.size(); i += 2) {
+            const QString value = i + 1 < args.size() ? args[i + 1] : QString();
+            if (!ReadCount("--customers", args[i], value, n.Customers) &&
+                !ReadCount("--products", args[i], value, n.Products) &&
+                !ReadCount("--orders", args[i], value, n.Orders))
+                throw std::runtime_error("unknown argument " + args[i].toStdString());
+        }
+        const QString file = args[0];
+        if (QFile::exists(file) && !QFile::remove(file))
+            throw std::runtime_error("cannot replace " + file.toStdString());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("demo"));
+            db.setDatabaseName(file);
+            if (!db.open())
+                throw std::runtime_error(db.lastError().text().toStdString());
+            DemoRandom random(20240611);
+            Exec(db, "BEGIN");
+            CreateTables(db);
+            FillCustomers(db, n, random);
+            const std::vector<int64_t> prices = FillProducts(db, n, random);
+            FillOrders(db, n, prices, random);
+            Exec(db, "COMMIT");
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("demo"));
+        std::printf("Built %s: %d customers, %d products, %d orders.\n", qPrintable(file), n.Customers,
+                    n.Products, n.Orders);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ivo-demo-db: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,919 @@
+#include "host/dbtables.h"
+
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ivo {
+
+struct TSqlBinding {
+    QString Name;  // empty for a positional "?"
+    TFieldType DataType;
+    QVariant Value;
+};
+
+// The statement under a TQuery or a database TTable: prepares, binds,
+// executes, describes the columns and reads the records of one statement.
+class TSqlCursor {
+public:
+    void Open(TDatabase& Database, const QString& Text, const std::vector<TSqlBinding>& Bindings,
+              TFieldDefs& Defs, const QString& Owner);
+    // Runs a statement without records; returns the rows affected.
+    int Execute(TDatabase& Database, const QString& Text, const std::vector<TSqlBinding>& Bindings);
+    bool Fetch(std::vector<QVariant>& Record);
+    void Restart();
+    int Count();
+
+private:
+    void Prepare(TDatabase& Database, const QString& Text, const std::vector<TSqlBinding>& Bindings);
+    void Run(QSqlQuery& Query);
+    [[noreturn]] void Fail(const QSqlQuery& Query) const;
+    void Describe(TFieldDefs& Defs);
+
+    std::unique_ptr<QSqlQuery> FQuery;
+    TDatabase* FDatabase = nullptr;
+    QString FText;
+    // The statement errors quote: the caller's, also for derived statements.
+    QString FShownText;
+    std::vector<TSqlBinding> FBindings;
+    int FColumns = 0;
+    bool FPrepared = false;
+};
+
+namespace {
+
+QString FirstLine(const QString& Text)
+{
+    for (const QString& line : Text.split(QLatin1Char('\n'))) {
+        const QString t = line.trimmed();
+        if (!t.isEmpty())
+            return t;
+    }
+    return QString();
+}
+
+// Dates go to SQLite as ISO text so that they compare with stored text;
+// other drivers take Qt's date types.
+QVariant BoundValue(const TSqlBinding& Binding, bool SQLite)
+{
+    const QVariant& v = Binding.Value;
+    if (v.isNull() || (Binding.DataType != ftDate && Binding.DataType != ftDateTime && Binding.DataType != ftTime))
+        return v;
+    const QDateTime dt = DataDateTimeToQt(v.toDouble());
+    switch (Binding.DataType) {
+    case ftDate:
+        return SQLite ? QVariant(dt.date().toString(QStringLiteral("yyyy-MM-dd"))) : QVariant(dt.date());
+    case ftTime:
+        return SQLite ? QVariant(dt.time().toString(QStringLiteral("HH:mm:ss"))) : QVariant(dt.time());
+    default:
+        return SQLite ? QVariant(dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : QVariant(dt);
+    }
+}
+
+// SQLite keeps each result column's declared type; Qt reduces it to a few
+// value types. The library is already loaded by Qt's driver, so it is looked
+// up rather than linked.
+using TDeclTypeFunction = const char* (*)(void* Statement, int Column);
+
+TDeclTypeFunction SqliteDeclTypeFunction()
+{
+    static const TDeclTypeFunction function = [] {
+        void* library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
+        return library != nullptr ? reinterpret_cast<TDeclTypeFunction>(dlsym(library, "sqlite3_column_decltype"))
+                                  : nullptr;
+    }();
+    return function;
+}
+
+QString SqliteDeclaredType(const QSqlQuery& Query, int Column)
+{
+    const QVariant handle = Query.result() != nullptr ? Query.result()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return QString();
+    void* statement = *static_cast<void* const*>(handle.constData());
+    const TDeclTypeFunction declType = SqliteDeclTypeFunction();
+    if (statement == nullptr || declType == nullptr)
+        return QString();
+    return QString::fromUtf8(declType(statement, Column));
+}
+
+// PostgreSQL reports each column's type by its object id.
+TFieldType PostgresFieldType(int Oid)
+{
+    switch (Oid) {
+    case 16: return ftBoolean;
+    case 17: return ftBlob;
+    case 18: case 19: case 1042: case 1043: case 2950: return ftString;
+    case 20: return ftLargeint;
+    case 21: return ftSmallint;
+    case 23: case 26: return ftInteger;
+    case 25: return ftMemo;
+    case 700: case 701: return ftFloat;
+    case 790: return ftCurrency;
+    case 1082: return ftDate;
+    case 1083: case 1266: return ftTime;
+    case 1114: case 1184: return ftDateTime;
+    case 1700: return ftBCD;
+    default: return ftUnknown;
+    }
+}
+
+TFieldType FieldTypeFromMetaType(int Id)
+{
+    switch (Id) {
+    case QMetaType::Bool: return ftBoolean;
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::SChar: case QMetaType::UChar:
+        return ftSmallint;
+    case QMetaType::Int: case QMetaType::UInt: return ftInteger;
+    case QMetaType::LongLong: case QMetaType::ULongLong: return ftLargeint;
+    case QMetaType::Double: case QMetaType::Float: return ftFloat;
+    case QMetaType::QDate: return ftDate;
+    case QMetaType::QTime: return ftTime;
+    case QMetaType::QDateTime: return ftDateTime;
+    case QMetaType::QByteArray: return ftBlob;
+    case QMetaType::QString: return ftString;
+    default: return ftUnknown;
+    }
+}
+
+}  // namespace
+
+void TSqlCursor::Prepare(TDatabase& Database, const QString& Text, const std::vector<TSqlBinding>& Bindings)
+{
+    FDatabase = &Database;
+    FText = Text;
+    FShownText = Text;
+    FBindings = Bindings;
+    FQuery = std::make_unique<QSqlQuery>(QSqlDatabase::database(Database.ConnectionName(), false));
+    FQuery->setForwardOnly(true);
+    if (!Database.IsSQLite())
+        FQuery->setNumericalPrecisionPolicy(QSql::HighPrecision);
+    // Without parameters the text runs as it is: some servers prepare only
+    // data statements, not definitions.
+    FPrepared = !Bindings.empty();
+    if (!FPrepared)
+        return;
+    if (!FQuery->prepare(Text))
+        Fail(*FQuery);
+    const bool sqlite = Database.IsSQLite();
+    for (size_t i = 0; i < Bindings.size(); ++i) {
+        const QVariant value = BoundValue(Bindings[i], sqlite);
+        if (Bindings[i].Name.isEmpty())
+            FQuery->bindValue(int(i), value);
+        else
+            FQuery->bindValue(QLatin1Char(':') + Bindings[i].Name, value);
+    }
+}
+
+void TSqlCursor::Run(QSqlQuery& Query)
+{
+    if (!(FPrepared ? Query.exec() : Query.exec(FText)))
+        Fail(Query);
+}
+
+void TSqlCursor::Fail(const QSqlQuery& Query) const
+{
+    const QSqlError error = Query.lastError();
+    QString message = error.databaseText().trimmed();
+    if (message.isEmpty())
+        message = error.text().trimmed();
+    if (message.isEmpty())
+        message = QStringLiteral("The statement failed");
+    throw EDatabaseError(QStringLiteral("%1 (in: %2)").arg(message, FirstLine(FShownText)));
+}
+
+void TSqlCursor::Open(TDatabase& Database, const QString& Text, const std::vector<TSqlBinding>& Bindings,
+                      TFieldDefs& Defs, const QString& Owner)
+{
+    Prepare(Database, Text, Bindings);
+    Run(*FQuery);
+    if (!FQuery->isSelect())
+        throw EDatabaseError(QStringLiteral("%1: the statement returns no records (in: %2)").arg(Owner, FirstLine(Text)));
+    Describe(Defs);
+}
+
+int TSqlCursor::Execute(TDatabase& Database, const QString& Text, const std::vector<TSqlBinding>& Bindings)
+{
+    Prepare(Database, Text, Bindings);
+    Run(*FQuery);
+    const int rows = FQuery->numRowsAffected();
+    FQuery.reset();
+    return rows;
+}
+
+void TSqlCursor::Describe(TFieldDefs& Defs)
+{
+    const QSqlRecord record = FQuery->record();
+    FColumns = record.count();
+    const bool sqlite = FDatabase->IsSQLite();
+    const bool postgres = FDatabase->QtDriverName() == QLatin1String("QPSQL");
+    for (int i = 0; i < FColumns; ++i) {
+        const QSqlField field = record.field(i);
+        int size = 0;
+        TFieldType type = ftUnknown;
+        if (sqlite)
+            type = FieldTypeFromDeclaredType(SqliteDeclaredType(*FQuery, i), size);
+        else if (postgres)
+            type = PostgresFieldType(field.typeID());
+        if (type == ftUnknown)
+            type = FieldTypeFromMetaType(field.metaType().id());
+        if (size == 0 && type == ftString && field.length() > 0)
+            size = field.length();
+        QString name = field.name();
+        if (name.isEmpty() || Defs.IndexOf(name) >= 0)
+            name = QStringLiteral("%1_%2").arg(name.isEmpty() ? QStringLiteral("Column") : name).arg(i + 1);
+        TFieldDef& def = Defs.Add(name, type, size);
+        if (field.precision() > 0)
+            def.SetPrecision(field.precision());
+    }
+}
+
+bool TSqlCursor::Fetch(std::vector<QVariant>& Record)
+{
+    if (!FQuery->next()) {
+        if (FQuery->lastError().isValid())
+            Fail(*FQuery);
+        return false;
+    }
+    Record.resize(size_t(FColumns));
+    for (int i = 0; i < FColumns; ++i)
+        Record[size_t(i)] = FQuery->value(i);
+    return true;
+}
+
+void TSqlCursor::Restart()
+{
+    FQuery->finish();
+    Run(*FQuery);
+}
+
+int TSqlCursor::Count()
+{
+    QString inner = FText.trimmed();
+    while (inner.endsWith(QLatin1Char(';')))
+        inner = inner.chopped(1).trimmed();
+    TSqlCursor counter;
+    counter.Prepare(*FDatabase, QStringLiteral("SELECT COUNT(*) FROM (\n%1\n) AS ivo_counted").arg(inner), FBindings);
+    counter.FShownText = FText;
+    counter.Run(*counter.FQuery);
+    if (!counter.FQuery->next())
+        counter.Fail(*counter.FQuery);
+    return counter.FQuery->value(0).toInt();
+}
+
+namespace {
+
+std::vector<TDatabase*>& AllDatabases()
+{
+    static std::vector<TDatabase*> all;
+    return all;
+}
+
+int NextConnectionNumber()
+{
+    static int number = 0;
+    return ++number;
+}
+
+}  // namespace
+
+// --- TDatabase ---
+
+TDatabase::TDatabase(TComponent* AOwner) : TComponent(AOwner)
+{
+    AllDatabases().push_back(this);
+}
+
+TDatabase::~TDatabase()
+{
+    if (FConnected)
+        Disconnect();
+    auto& all = AllDatabases();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+void TDatabase::BeforeDestruction()
+{
+    Close();
+    TComponent::BeforeDestruction();
+}
+
+TDatabase* TDatabase::FindDatabase(const QString& Name)
+{
+    if (Name.isEmpty())
+        return nullptr;
+    TDatabase* found = nullptr;
+    for (TDatabase* db : AllDatabases()) {
+        if (db->FTemporary || db->FDatabaseName.compare(Name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (db->FConnected)
+            return db;
+        if (found == nullptr)
+            found = db;
+    }
+    return found;
+}
+
+void TDatabase::SetDriverName(const QString& Value)
+{
+    if (Value == FDriverName)
+        return;
+    Close();
+    FDriverName = Value;
+}
+
+void TDatabase::SetDatabaseName(const QString& Value)
+{
+    if (Value == FDatabaseName)
+        return;
+    Close();
+    FDatabaseName = Value;
+}
+
+void TDatabase::SetParams(const QStringList& Value)
+{
+    if (Value == FParams)
+        return;
+    Close();
+    FParams = Value;
+}
+
+QString TDatabase::ParamValue(const QString& Name) const
+{
+    for (const QString& line : FParams) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && line.left(eq).trimmed().compare(Name, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1).trimmed();
+    }
+    return QString();
+}
+
+QString TDatabase::QtDriverName() const
+{
+    const QString name = FDriverName.trimmed().toUpper();
+    if (name.isEmpty() || name == QLatin1String("SQLITE") || name == QLatin1String("SQLITE3"))
+        return QStringLiteral("QSQLITE");
+    if (name == QLatin1String("PSQL") || name == QLatin1String("POSTGRESQL") || name == QLatin1String("POSTGRES"))
+        return QStringLiteral("QPSQL");
+    if (name == QLatin1String("MYSQL"))
+        return QStringLiteral("QMYSQL");
+    if (name == QLatin1String("ODBC"))
+        return QStringLiteral("QODBC");
+    return name.startsWith(QLatin1Char('Q')) ? name : QLatin1Char('Q') + name;
+}
+
+void TDatabase::SetConnected(bool Value)
+{
+    // While loading, only a request to connect counts: the closing that
+    // other property setters do must not cancel a Connected read before them.
+    if (ComponentState().Contains(csLoading)) {
+        FStreamedConnected = FStreamedConnected || Value;
+        return;
+    }
+    ApplyConnected(Value);
+}
+
+void TDatabase::ApplyConnected(bool Value)
+{
+    if (Value == FConnected)
+        return;
+    if (Value) {
+        Connect();
+        if (AfterConnect)
+            AfterConnect(this);
+    } else {
+        Disconnect();
+        if (AfterDisconnect)
+            AfterDisconnect(this);
+    }
+}
+
+void TDatabase::Loaded()
+{
+    TComponent::Loaded();
+    if (FStreamedConnected) {
+        FStreamedConnected = false;
+        Open();
+    }
+}
+
+QString TDatabase::PasswordForConnection() const
+{
+    for (const QString& line : FParams) {
+        const QString name = line.section(QLatin1Char('='), 0, 0).trimmed();
+        if (name.compare(QLatin1String("PASSWORD"), Qt::CaseInsensitive) == 0)
+            throw EDatabaseError(QStringLiteral("%1: a PASSWORD in Params would be stored with the form in clear "
+                                                "text; name an environment variable with PASSWORD ENV instead")
+                                     .arg(FDatabaseName));
+    }
+    if (!FPassword.isEmpty())
+        return FPassword;
+    const QString variable = ParamValue(QStringLiteral("PASSWORD ENV"));
+    if (variable.isEmpty())
+        return QString();
+    if (!qEnvironmentVariableIsSet(variable.toLocal8Bit().constData()))
+        throw EDatabaseError(QStringLiteral("%1: the environment variable %2 named by PASSWORD ENV is not set")
+                                 .arg(FDatabaseName, variable));
+    return qEnvironmentVariable(variable.toLocal8Bit().constData());
+}
+
+void TDatabase::Connect()
+{
+    if (FDatabaseName.isEmpty())
+        throw EDatabaseError(QStringLiteral("%1: DatabaseName is empty").arg(Name().isEmpty() ? ClassName() : Name()));
+    const QString driver = QtDriverName();
+    if (!QSqlDatabase::isDriverAvailable(driver))
+        throw EDatabaseError(QStringLiteral("Database driver %1 is not installed (installed: %2)")
+                                 .arg(driver, QSqlDatabase::drivers().join(QStringLiteral(", "))));
+    if (!FTemporary) {
+        for (TDatabase* other : AllDatabases())
+            if (other != this && other->FConnected && !other->FTemporary &&
+                other->FDatabaseName.compare(FDatabaseName, Qt::CaseInsensitive) == 0)
+                throw EDatabaseError(QStringLiteral("A database named '%1' is already open").arg(FDatabaseName));
+    }
+    QString target = ParamValue(QStringLiteral("DATABASE"));
+    if (target.isEmpty())
+        target = FDatabaseName;
+    if (driver == QLatin1String("QSQLITE") && target != QLatin1String(":memory:") && !QFileInfo(target).isFile())
+        throw EDatabaseError(QStringLiteral("Database file not found: %1").arg(target));
+    const QString password = PasswordForConnection();
+
+    const QString connection = QStringLiteral("ivo-db-%1").arg(NextConnectionNumber());
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(driver, connection);
+        db.setDatabaseName(target);
+        const QString host = ParamValue(QStringLiteral("HOST"));
+        if (!host.isEmpty())
+            db.setHostName(host);
+        const QString port = ParamValue(QStringLiteral("PORT"));
+        if (!port.isEmpty()) {
+            bool ok = false;
+            const int p = port.toInt(&ok);
+            if (!ok || p <= 0 || p > 65535)
+                failure = QStringLiteral("PORT '%1' is not a port number").arg(port);
+            db.setPort(p);
+        }
+        QString user = ParamValue(QStringLiteral("USER NAME"));
+        if (user.isEmpty())
+            user = ParamValue(QStringLiteral("USER"));
+        if (!user.isEmpty())
+            db.setUserName(user);
+        if (!password.isEmpty())
+            db.setPassword(password);
+        const QString options = ParamValue(QStringLiteral("OPTIONS"));
+        if (!options.isEmpty())
+            db.setConnectOptions(options);
+        if (failure.isEmpty() && !db.open())
+            failure = db.lastError().text().trimmed();
+    }
+    if (!failure.isEmpty()) {
+        QSqlDatabase::removeDatabase(connection);
+        throw EDatabaseError(QStringLiteral("Cannot connect to %1: %2").arg(target, failure));
+    }
+    FConnectionName = connection;
+    FConnected = true;
+}
+
+void TDatabase::Disconnect()
+{
+    // Copy: each data set leaves the list as it closes.
+    const std::vector<TDataSet*> open = FDataSets;
+    for (TDataSet* ds : open)
+        ds->Close();
+    FDataSets.clear();
+    {
+        QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(FConnectionName);
+    FConnectionName.clear();
+    FConnected = false;
+}
+
+void TDatabase::RegisterDataSet(TDataSet* DataSet)
+{
+    if (std::find(FDataSets.begin(), FDataSets.end(), DataSet) == FDataSets.end())
+        FDataSets.push_back(DataSet);
+}
+
+void TDatabase::UnregisterDataSet(TDataSet* DataSet)
+{
+    FDataSets.erase(std::remove(FDataSets.begin(), FDataSets.end(), DataSet), FDataSets.end());
+}
+
+int TDatabase::ExecSQL(const QString& SQL, const QVariantList& Params)
+{
+    const bool wasConnected = FConnected;
+    ApplyConnected(true);
+    TSqlCursor cursor;
+    std::vector<TSqlBinding> bindings;
+    for (const QVariant& v : Params)
+        bindings.push_back(TSqlBinding{QString(), ftUnknown, v});
+    const int rows = cursor.Execute(*this, SQL, bindings);
+    if (!wasConnected && FDataSets.empty())
+        ApplyConnected(false);
+    return rows;
+}
+
+// --- TDBDataSet ---
+
+TDBDataSet::TDBDataSet(TComponent* AOwner) : TDataSet(AOwner) {}
+
+TDBDataSet::~TDBDataSet() = default;
+
+void TDBDataSet::SetDatabaseName(const QString& Value)
+{
+    if (Value == FDatabaseName)
+        return;
+    Close();
+    FDatabaseName = Value;
+    InvalidateFieldDefs();
+}
+
+void TDBDataSet::SetDatabase(TDatabase* Value)
+{
+    if (Value == FDatabase)
+        return;
+    Close();
+    if (FDatabase != nullptr)
+        RemoveFreeNotification(FDatabase);
+    FDatabase = Value;
+    if (FDatabase != nullptr)
+        FreeNotification(FDatabase);
+    InvalidateFieldDefs();
+}
+
+TDatabase& TDBDataSet::OpenDatabase()
+{
+    TDatabase* db = FDatabase != nullptr ? FDatabase : TDatabase::FindDatabase(FDatabaseName);
+    if (db == nullptr) {
+        if (FDatabaseName.isEmpty())
+            throw EDatabaseError(QStringLiteral("%1: no database; set Database or DatabaseName").arg(DisplayName()));
+        if (!FOwnDatabase) {
+            FOwnDatabase = std::make_unique<TDatabase>(nullptr);
+            FOwnDatabase->SetTemporary(true);
+        }
+        FOwnDatabase->SetDatabaseName(FDatabaseName);
+        db = FOwnDatabase.get();
+    }
+    db->ApplyConnected(true);
+    db->RegisterDataSet(this);
+    FConnectedTo = db;
+    return *db;
+}
+
+void TDBDataSet::ReleaseDatabase()
+{
+    if (FConnectedTo == nullptr)
+        return;
+    FConnectedTo->UnregisterDataSet(this);
+    if (FConnectedTo == FOwnDatabase.get())
+        FOwnDatabase->ApplyConnected(false);
+    FConnectedTo = nullptr;
+}
+
+void TDBDataSet::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TDataSet::Notification(AComponent, Operation);
+    if (Operation != opRemove)
+        return;
+    if (AComponent == FDatabase)
+        FDatabase = nullptr;
+    if (AComponent == FConnectedTo)
+        FConnectedTo = nullptr;
+}
+
+// --- TParams ---
+
+TParam& TParams::Items(int Index)
+{
+    if (Index < 0 || Index >= Count())
+        throw EListError(QStringLiteral("Parameter index out of range (%1)").arg(Index));
+    return FItems[size_t(Index)];
+}
+
+TParam* TParams::FindParam(const QString& Name)
+{
+    for (TParam& p : FItems)
+        if (p.Name().compare(Name, Qt::CaseInsensitive) == 0)
+            return &p;
+    return nullptr;
+}
+
+TParam& TParams::ParamByName(const QString& Name, const QString& Owner)
+{
+    TParam* p = FindParam(Name);
+    if (p == nullptr)
+        throw EDatabaseError(QStringLiteral("Parameter '%1' not found in %2").arg(Name, Owner));
+    return *p;
+}
+
+void TParams::Rebuild(const QStringList& Names)
+{
+    std::vector<TParam> rebuilt;
+    for (const QString& name : Names) {
+        TParam* old = FindParam(name);
+        rebuilt.push_back(old != nullptr ? *old : TParam(name));
+    }
+    FItems = std::move(rebuilt);
+}
+
+QStringList ParseSQLParamNames(const QString& SQL)
+{
+    QStringList names;
+    const qsizetype n = SQL.size();
+    auto skipUntil = [&](qsizetype i, QChar close) {
+        for (++i; i < n; ++i)
+            if (SQL[i] == close)
+                return i;
+        return n;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = SQL[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            i = skipUntil(i, c);
+        } else if (c == QLatin1Char('[')) {
+            i = skipUntil(i, QLatin1Char(']'));
+        } else if (c == QLatin1Char('-') && i + 1 < n && SQL[i + 1] == QLatin1Char('-')) {
+            i = skipUntil(i, QLatin1Char('\n'));
+        } else if (c == QLatin1Char('/') && i + 1 < n && SQL[i + 1] == QLatin1Char('*')) {
+            const qsizetype end = SQL.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 1;
+        } else if (c == QLatin1Char(':')) {
+            if (i + 1 < n && SQL[i + 1] == QLatin1Char(':')) {
+                ++i;
+                continue;
+            }
+            qsizetype j = i + 1;
+            while (j < n && (SQL[j].isLetterOrNumber() || SQL[j] == QLatin1Char('_')))
+                ++j;
+            if (j > i + 1 && !SQL[i + 1].isDigit()) {
+                const QString name = SQL.mid(i + 1, j - i - 1);
+                if (!names.contains(name, Qt::CaseInsensitive))
+                    names << name;
+            }
+            i = j - 1;
+        }
+    }
+    return names;
+}
+
+// --- TQuery ---
+
+TQuery::TQuery(TComponent* AOwner) : TDBDataSet(AOwner) {}
+
+TQuery::~TQuery()
+{
+    CloseForDestruction();
+}
+
+void TQuery::SetSQL(const QStringList& Value)
+{
+    Close();
+    FSQL = Value;
+    FParams.Rebuild(ParseSQLParamNames(SQLText()));
+    InvalidateFieldDefs();
+}
+
+static std::vector<TSqlBinding> BindingsOf(TParams& Params)
+{
+    std::vector<TSqlBinding> bindings;
+    for (int i = 0; i < Params.Count(); ++i)
+        bindings.push_back(TSqlBinding{Params[i].Name(), Params[i].DataType(), Params[i].Value()});
+    return bindings;
+}
+
+void TQuery::InternalOpen()
+{
+    FieldDefList().Clear();
+    if (SQLText().trimmed().isEmpty())
+        throw EDatabaseError(QStringLiteral("%1: SQL is empty").arg(DisplayName()));
+    TDatabase& db = OpenDatabase();
+    FCursor = std::make_unique<TSqlCursor>();
+    FCursor->Open(db, SQLText(), BindingsOf(FParams), FieldDefList(), DisplayName());
+}
+
+void TQuery::InternalClose()
+{
+    FCursor.reset();
+    ReleaseDatabase();
+}
+
+bool TQuery::FetchRecord(TRecord& Record)
+{
+    return FCursor->Fetch(Record);
+}
+
+void TQuery::RestartSource()
+{
+    FCursor->Restart();
+}
+
+int TQuery::CountSourceRecords()
+{
+    return FCursor->Count();
+}
+
+int TQuery::ExecSQL()
+{
+    Close();
+    TDatabase& db = OpenDatabase();
+    try {
+        TSqlCursor cursor;
+        const int rows = cursor.Execute(db, SQLText(), BindingsOf(FParams));
+        ReleaseDatabase();
+        return rows;
+    } catch (...) {
+        ReleaseDatabase();
+        throw;
+    }
+}
+
+// --- TTable ---
+
+TTable::TTable(TComponent* AOwner) : TDBDataSet(AOwner) {}
+
+TTable::~TTable()
+{
+    CloseForDestruction();
+}
+
+void TTable::SetTableName(const QString& Value)
+{
+    if (Value == FTableName)
+        return;
+    Close();
+    FTableName = Value;
+    InvalidateFieldDefs();
+}
+
+void TTable::SetTableType(TTableType Value)
+{
+    if (Value == FTableType)
+        return;
+    Close();
+    FTableType = Value;
+    InvalidateFieldDefs();
+}
+
+void TTable::SetDelimiter(QChar Value)
+{
+    if (Value == FDelimiter)
+        return;
+    Close();
+    FDelimiter = Value;
+    InvalidateFieldDefs();
+}
+
+void TTable::SetQuoteChar(QChar Value)
+{
+    if (Value == FQuoteChar)
+        return;
+    Close();
+    FQuoteChar = Value;
+    InvalidateFieldDefs();
+}
+
+void TTable::SetHasHeader(bool Value)
+{
+    if (Value == FHasHeader)
+        return;
+    Close();
+    FHasHeader = Value;
+    InvalidateFieldDefs();
+}
+
+void TTable::CheckTableTypeSupported() const
+{
+    if (FTableType == ttDefault || FTableType == ttASCII)
+        return;
+    throw EDatabaseError(QStringLiteral("%1: table type %2 is not supported; use ttDefault for a database table "
+                                        "or ttASCII for a text file")
+                             .arg(DisplayName())
+                             .arg(int(FTableType)));
+}
+
+void TTable::InternalOpen()
+{
+    FieldDefList().Clear();
+    CheckTableTypeSupported();
+    if (FTableName.isEmpty())
+        throw EDatabaseError(QStringLiteral("%1: TableName is empty").arg(DisplayName()));
+    if (FTableType == ttASCII)
+        OpenTextTable();
+    else
+        OpenDatabaseTable();
+}
+
+void TTable::OpenDatabaseTable()
+{
+    TDatabase& db = OpenDatabase();
+    const QSqlDatabase connection = QSqlDatabase::database(db.ConnectionName(), false);
+    QString actual;
+    for (const QString& table : connection.tables(QSql::AllTables))
+        if (table.compare(FTableName, Qt::CaseInsensitive) == 0)
+            actual = table;
+    if (actual.isEmpty())
+        throw EDatabaseError(QStringLiteral("Table '%1' not found in database %2").arg(FTableName, db.DatabaseName()));
+    const QString identifier = connection.driver()->escapeIdentifier(actual, QSqlDriver::TableName);
+    FCursor = std::make_unique<TSqlCursor>();
+    FCursor->Open(db, QStringLiteral("SELECT * FROM %1").arg(identifier), {}, FieldDefList(), DisplayName());
+}
+
+void TTable::InternalClose()
+{
+    FCursor.reset();
+    FTextRows.clear();
+    FTextPos = 0;
+    ReleaseDatabase();
+}
+
+bool TTable::FetchRecord(TRecord& Record)
+{
+    if (FCursor)
+        return FCursor->Fetch(Record);
+    if (FTextPos >= FTextRows.size())
+        return false;
+    Record = FTextRows[FTextPos++];
+    return true;
+}
+
+void TTable::RestartSource()
+{
+    if (FCursor)
+        FCursor->Restart();
+    FTextPos = 0;
+}
+
+int TTable::CountSourceRecords()
+{
+    return FCursor ? FCursor->Count() : int(FTextRows.size());
+}
+
+// --- TMemoryTable ---
+
+TMemoryTable::TMemoryTable(TComponent* AOwner) : TDataSet(AOwner) {}
+
+TMemoryTable::~TMemoryTable()
+{
+    CloseForDestruction();
+}
+
+void TMemoryTable::AppendRecord(const QVariantList& Values)
+{
+    const TFieldDefs& defs = FieldDefList();
+    if (Values.size() != defs.Count())
+        throw EDatabaseError(QStringLiteral("%1: %2 values given for %3 fields")
+                                 .arg(DisplayName())
+                                 .arg(Values.size())
+                                 .arg(defs.Count()));
+    TRecord record(size_t(defs.Count()));
+    for (int i = 0; i < defs.Count(); ++i) {
+        const QString context =
+            QStringLiteral("%1, row %2, field '%3'").arg(DisplayName()).arg(RowCount() + 1).arg(defs[i].Name());
+        record[size_t(i)] = NormalizeFieldValue(defs[i].DataType(), Values[i], context);
+    }
+    FRows.push_back(std::move(record));
+    if (Active())
+        Resync();
+}
+
+void TMemoryTable::EmptyTable()
+{
+    FRows.clear();
+    if (Active())
+        Resync();
+}
+
+void TMemoryTable::InternalOpen()
+{
+    if (FieldDefList().Count() == 0)
+        throw EDatabaseError(QStringLiteral("%1 has no field definitions").arg(DisplayName()));
+    FPos = 0;
+}
+
+void TMemoryTable::InternalClose()
+{
+    FPos = 0;
+}
+
+bool TMemoryTable::FetchRecord(TRecord& Record)
+{
+    if (FPos >= FRows.size())
+        return false;
+    Record = FRows[FPos++];
+    return true;
+}
+
+}  // namespace ivo

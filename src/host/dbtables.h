@@ -1,0 +1,304 @@
+#pragma once
+
+#include "host/db.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+namespace ivo {
+
+class TSqlCursor;
+
+// A connection to a database through Qt Sql.
+//
+// DriverName is "SQLITE" (the default) or "PSQL", or any installed Qt Sql
+// driver by its Qt name ("QODBC", ...). DatabaseName names the connection for
+// data sets; for SQLite it is also the database file unless Params give
+// DATABASE. Params are NAME=VALUE lines: DATABASE, HOST, PORT, USER NAME (or
+// USER), PASSWORD ENV (the environment variable that holds the password),
+// OPTIONS (Qt connect options). A PASSWORD line is refused, because Params
+// are stored with the form: give the password with SetPassword, which is
+// kept in memory only, or through PASSWORD ENV.
+//
+// Only one open database may carry a given DatabaseName (compared without
+// regard to case). Closing the database closes the data sets open on it.
+class TDatabase : public TComponent {
+    IVO_CLASS(TDatabase, TComponent)
+
+public:
+    explicit TDatabase(TComponent* AOwner);
+    ~TDatabase() override;
+
+    const QString& DriverName() const { return FDriverName; }
+    void SetDriverName(const QString& Value);
+    const QString& DatabaseName() const { return FDatabaseName; }
+    void SetDatabaseName(const QString& Value);
+    const QStringList& Params() const { return FParams; }
+    void SetParams(const QStringList& Value);
+    // The value of the NAME=VALUE line of Params (case-insensitive name).
+    QString ParamValue(const QString& Name) const;
+
+    // Never written to a form.
+    void SetPassword(const QString& Value) { FPassword = Value; }
+
+    bool Connected() const { return FConnected; }
+    // Raises EDatabaseError: for SQLite naming the path when the file does
+    // not exist (a missing file is never created); otherwise with the
+    // driver's message.
+    // While a form is being read the value is kept and applied by Loaded.
+    void SetConnected(bool Value);
+    void Loaded() override;
+    void Open() { SetConnected(true); }
+    void Close() { SetConnected(false); }
+
+    // Runs a statement that returns no records, with Params bound by name
+    // (":name" in the text) or position ("?"). Returns the rows affected.
+    int ExecSQL(const QString& SQL, const QVariantList& Params = {});
+
+    // The Qt connection's name while connected (empty otherwise).
+    const QString& ConnectionName() const { return FConnectionName; }
+    // The Qt driver name DriverName stands for ("QSQLITE" for "SQLITE").
+    QString QtDriverName() const;
+    bool IsSQLite() const { return QtDriverName() == QLatin1String("QSQLITE"); }
+    // True when this database was made by a data set for a file path.
+    bool Temporary() const { return FTemporary; }
+
+    int DataSetCount() const { return int(FDataSets.size()); }
+    TDataSet* DataSets(int Index) const { return FDataSets.at(size_t(Index)); }
+
+    // The database of a non-temporary component with that DatabaseName.
+    static TDatabase* FindDatabase(const QString& Name);
+
+    TNotifyEvent AfterConnect;
+    TNotifyEvent AfterDisconnect;
+
+protected:
+    void BeforeDestruction() override;
+
+private:
+    friend class TDBDataSet;
+    // Connects or disconnects now, also while a form is being read.
+    void ApplyConnected(bool Value);
+    void Connect();
+    void Disconnect();
+    QString PasswordForConnection() const;
+    void RegisterDataSet(TDataSet* DataSet);
+    void UnregisterDataSet(TDataSet* DataSet);
+    void SetTemporary(bool Value) { FTemporary = Value; }
+
+    QString FDriverName = QStringLiteral("SQLITE");
+    QString FDatabaseName;
+    QStringList FParams;
+    QString FPassword;
+    bool FConnected = false;
+    bool FStreamedConnected = false;
+    bool FTemporary = false;
+    QString FConnectionName;
+    std::vector<TDataSet*> FDataSets;
+};
+
+// A data set that reads through a TDatabase. The database is the one set
+// with SetDatabase, else the one whose DatabaseName matches, else (for a
+// path to a SQLite file) one the data set makes for itself.
+class TDBDataSet : public TDataSet {
+    IVO_CLASS(TDBDataSet, TDataSet)
+
+public:
+    explicit TDBDataSet(TComponent* AOwner);
+    ~TDBDataSet() override;
+
+    const QString& DatabaseName() const { return FDatabaseName; }
+    void SetDatabaseName(const QString& Value);
+    // Not owned; cleared when that database is destroyed.
+    TDatabase* Database() const { return FDatabase; }
+    void SetDatabase(TDatabase* Value);
+
+protected:
+    // The connected database for this data set; raises when there is none.
+    TDatabase& OpenDatabase();
+    void ReleaseDatabase();
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    QString FDatabaseName;
+    TDatabase* FDatabase = nullptr;
+    TDatabase* FConnectedTo = nullptr;
+    std::unique_ptr<TDatabase> FOwnDatabase;
+};
+
+// A query parameter: its name and a typed value, always bound, never
+// written into the statement's text.
+class TParam {
+public:
+    explicit TParam(QString AName) : FName(std::move(AName)) {}
+
+    const QString& Name() const { return FName; }
+    TFieldType DataType() const { return FDataType; }
+    void SetDataType(TFieldType Value) { FDataType = Value; }
+    const QVariant& Value() const { return FValue; }
+    void SetValue(const QVariant& Value) { FValue = Value; }
+    bool IsNull() const { return FValue.isNull(); }
+
+    void SetAsString(const QString& Value) { Set(ftString, Value); }
+    void SetAsInteger(int64_t Value) { Set(ftInteger, qlonglong(Value)); }
+    void SetAsFloat(double Value) { Set(ftFloat, Value); }
+    void SetAsCurrency(Currency Value) { Set(ftCurrency, Value.ToDouble()); }
+    void SetAsBoolean(bool Value) { Set(ftBoolean, Value); }
+    void SetAsDate(TDateTime Value) { Set(ftDate, Value); }
+    void SetAsDateTime(TDateTime Value) { Set(ftDateTime, Value); }
+    void SetAsBlob(const QByteArray& Value) { Set(ftBlob, Value); }
+    // Null, keeping the data type.
+    void Clear() { FValue = QVariant(); }
+
+private:
+    void Set(TFieldType Type, const QVariant& Value)
+    {
+        FDataType = Type;
+        FValue = Value;
+    }
+
+    QString FName;
+    TFieldType FDataType = ftUnknown;
+    QVariant FValue;
+};
+
+class TParams {
+public:
+    int Count() const { return int(FItems.size()); }
+    TParam& Items(int Index);
+    TParam& operator[](int Index) { return Items(Index); }
+    TParam* FindParam(const QString& Name);
+    // Raises EDatabaseError naming the parameter and Owner when absent.
+    TParam& ParamByName(const QString& Name, const QString& Owner);
+    // Keeps the values of parameters whose names stay.
+    void Rebuild(const QStringList& Names);
+
+private:
+    std::vector<TParam> FItems;
+};
+
+// The ":name" parameters of SQL text in order of first appearance; quoted
+// text, quoted identifiers, comments and "::" casts are skipped.
+QStringList ParseSQLParamNames(const QString& SQL);
+
+// Records of an SQL statement. UniDirectional reads straight from the
+// driver without keeping records; RecordCount then asks the database for
+// the count (only when called).
+class TQuery : public TDBDataSet {
+    IVO_CLASS(TQuery, TDBDataSet)
+
+public:
+    explicit TQuery(TComponent* AOwner);
+    ~TQuery() override;
+
+    const QStringList& SQL() const { return FSQL; }
+    // Closes the query; rebuilds Params from the text's ":name" markers.
+    void SetSQL(const QStringList& Value);
+    void SetSQLText(const QString& Text) { SetSQL(Text.split(QLatin1Char('\n'))); }
+
+    TParams& Params() { return FParams; }
+    TParam& ParamByName(const QString& Name) { return FParams.ParamByName(Name, DisplayName()); }
+
+    // Runs a statement that returns no records; returns the rows affected.
+    int ExecSQL();
+
+protected:
+    void InternalOpen() override;
+    void InternalClose() override;
+    bool FetchRecord(TRecord& Record) override;
+    void RestartSource() override;
+    int CountSourceRecords() override;
+
+private:
+    QString SQLText() const { return FSQL.join(QLatin1Char('\n')); }
+
+    QStringList FSQL;
+    TParams FParams;
+    std::unique_ptr<TSqlCursor> FCursor;
+};
+
+enum TTableType : uint8_t { ttDefault, ttParadox, ttDBase, ttFoxPro, ttASCII };
+
+// A whole table. With TableType ttDefault, TableName names a table of the
+// database. With ttASCII, TableName is the path of a delimited text file
+// (UTF-8): an optional type line "#types:" followed by the column types in
+// the SQL words FieldTypeFromDeclaredType knows, separated by Delimiter; a
+// header line with the column names (unless HasHeader is false: "Field1",
+// ...); then one record per line. Quoted values may hold the delimiter,
+// line breaks and doubled quotes. An empty unquoted value is null. Columns
+// without a declared type take the narrowest of integer, float, boolean,
+// date, time, date-time and string that fits every value.
+class TTable : public TDBDataSet {
+    IVO_CLASS(TTable, TDBDataSet)
+
+public:
+    explicit TTable(TComponent* AOwner);
+    ~TTable() override;
+
+    const QString& TableName() const { return FTableName; }
+    void SetTableName(const QString& Value);
+    TTableType TableType() const { return FTableType; }
+    void SetTableType(TTableType Value);
+    QChar Delimiter() const { return FDelimiter; }
+    void SetDelimiter(QChar Value);
+    QChar QuoteChar() const { return FQuoteChar; }
+    void SetQuoteChar(QChar Value);
+    bool HasHeader() const { return FHasHeader; }
+    void SetHasHeader(bool Value);
+
+protected:
+    void InternalOpen() override;
+    void InternalClose() override;
+    bool FetchRecord(TRecord& Record) override;
+    void RestartSource() override;
+    int CountSourceRecords() override;
+
+private:
+    void OpenTextTable();
+    void OpenDatabaseTable();
+    void CheckTableTypeSupported() const;
+
+    QString FTableName;
+    TTableType FTableType = ttDefault;
+    QChar FDelimiter = QLatin1Char(',');
+    QChar FQuoteChar = QLatin1Char('"');
+    bool FHasHeader = true;
+    std::unique_ptr<TSqlCursor> FCursor;
+    std::vector<TRecord> FTextRows;
+    size_t FTextPos = 0;
+};
+
+// Records held in memory, set up in code: define the columns with
+// FieldDefs().Add, then add rows with AppendRecord (open or closed).
+class TMemoryTable : public TDataSet {
+    IVO_CLASS(TMemoryTable, TDataSet)
+
+public:
+    explicit TMemoryTable(TComponent* AOwner);
+    ~TMemoryTable() override;
+
+    // One value per field definition, converted to the field's type; raises
+    // EConvertError naming the field and the row when one does not fit.
+    void AppendRecord(const QVariantList& Values);
+    // Removes every row.
+    void EmptyTable();
+    int RowCount() const { return int(FRows.size()); }
+
+protected:
+    void InternalOpen() override;
+    void InternalClose() override;
+    void InternalInitFieldDefs() override {}
+    bool FetchRecord(TRecord& Record) override;
+    void RestartSource() override { FPos = 0; }
+    int CountSourceRecords() override { return RowCount(); }
+
+private:
+    std::vector<TRecord> FRows;
+    size_t FPos = 0;
+};
+
+}  // namespace ivo
