@@ -1,0 +1,332 @@
+// Text on the device context: logical fonts turned into Qt fonts, their
+// measurements cached per font, and text output that places every glyph at
+// the advance the measurement gave, so measured and drawn widths agree.
+
+#include "host/devicecontext.h"
+
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
+#include <QPainter>
+#include <QRawFont>
+
+#include <cmath>
+#include <map>
+
+namespace ivo {
+
+namespace {
+
+// The families that stored reports name, and the installed faces with the
+// same metrics.
+QString ResolveFamily(const QString& FaceName)
+{
+    const QString face = FaceName.trimmed().toLower();
+    if (face.isEmpty() || face == u"arial" || face == u"helvetica" || face == u"ms sans serif" ||
+        face == u"microsoft sans serif" || face == u"system")
+        return QStringLiteral("Liberation Sans");
+    if (face == u"times new roman" || face == u"times" || face == u"ms serif")
+        return QStringLiteral("Liberation Serif");
+    if (face == u"courier new" || face == u"courier")
+        return QStringLiteral("Liberation Mono");
+    return FaceName.trimmed();
+}
+
+QFont BaseFont(const TLogFont& LogFont)
+{
+    QFont font(ResolveFamily(LogFont.lfFaceName));
+    const int weight = LogFont.lfWeight <= 0 ? FW_NORMAL : std::clamp(LogFont.lfWeight, 1, 1000);
+    font.setWeight(QFont::Weight(weight));
+    font.setItalic(LogFont.lfItalic != 0);
+    font.setUnderline(LogFont.lfUnderline != 0);
+    font.setStrikeOut(LogFont.lfStrikeOut != 0);
+    // Advances must add up: no kerning, no ligatures, no hinting. Layout then
+    // scales linearly between screen and printer resolutions.
+    font.setKerning(false);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferNoShaping | QFont::PreferQuality));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    if ((LogFont.lfPitchAndFamily & 0x3) == FIXED_PITCH)
+        font.setFixedPitch(true);
+    return font;
+}
+
+constexpr int kMaxPixelSize = 16384;
+// A logical font of height 0 asks for the device's default size.
+constexpr int kDefaultCellHeight = 16;
+
+int EmPixelSize(const TLogFont& LogFont, const QFont& Base)
+{
+    if (LogFont.lfHeight < 0)
+        return std::clamp(-int64_t(LogFont.lfHeight), int64_t(1), int64_t(kMaxPixelSize));
+    const int cell = LogFont.lfHeight == 0 ? kDefaultCellHeight : std::min(LogFont.lfHeight, kMaxPixelSize);
+    // A positive height is ascent plus descent; find the em size that gives it.
+    constexpr int kReference = 1000;
+    QFont reference = Base;
+    reference.setPixelSize(kReference);
+    const QRawFont raw = QRawFont::fromFont(reference);
+    const double cellAtReference = raw.isValid() ? raw.ascent() + raw.descent() : kReference * 1.15;
+    return std::clamp(int(std::lround(cell * kReference / cellAtReference)), 1, kMaxPixelSize);
+}
+
+}  // namespace
+
+QFont LogFontToQFont(const TLogFont& LogFont)
+{
+    QFont font = BaseFont(LogFont);
+    font.setPixelSize(EmPixelSize(LogFont, font));
+    if (LogFont.lfWidth > 0) {
+        const QRawFont raw = QRawFont::fromFont(font);
+        const double natural = raw.isValid() ? raw.averageCharWidth() : 0;
+        if (natural > 0)
+            font.setStretch(std::clamp(int(std::lround(LogFont.lfWidth * 100.0 / natural)), 1, 4000));
+    }
+    return font;
+}
+
+// Measurements of one logical font. Texts in the scripts the font covers
+// simply (Latin, Greek, Cyrillic) are measured from a per-character table of
+// rounded advances and drawn glyph by glyph at those advances; any other text
+// is shaped by Qt, measured once per distinct text and drawn by Qt.
+class TFontMetricsCache {
+public:
+    explicit TFontMetricsCache(const TLogFont& LogFont);
+
+    bool IsSimple(const QString& Text) const;
+    int CharAdvance(char16_t C) const;
+    quint32 Glyph(char16_t C) const;
+    int TextWidth(const QString& Text) const;
+
+    TLogFont LogFont;
+    QFont Font;
+    QRawFont Raw;
+    TTextMetric Metric;
+
+private:
+    void Load(char16_t C) const;
+
+    static constexpr char16_t kTableSize = 0x0590;
+    mutable std::vector<int32_t> FAdvance;  // −1: not measured yet
+    mutable std::vector<quint32> FGlyph;
+    mutable QHash<QString, int> FRuns;
+};
+
+TFontMetricsCache::TFontMetricsCache(const TLogFont& AFont)
+    : LogFont(AFont), Font(LogFontToQFont(AFont)), Raw(QRawFont::fromFont(Font)),
+      FAdvance(kTableSize, -1), FGlyph(kTableSize, 0)
+{
+    const QFontMetricsF fm(Font);
+    const double ascent = Raw.isValid() ? Raw.ascent() : fm.ascent();
+    const double descent = Raw.isValid() ? Raw.descent() : fm.descent();
+    Metric.tmAscent = int(std::lround(ascent));
+    Metric.tmDescent = int(std::lround(descent));
+    Metric.tmHeight = Metric.tmAscent + Metric.tmDescent;
+    Metric.tmInternalLeading = std::max(0, Metric.tmHeight - Font.pixelSize());
+    Metric.tmExternalLeading = int(std::lround(Raw.isValid() ? Raw.leading() : fm.leading()));
+    Metric.tmAveCharWidth = int(std::lround(Raw.isValid() ? Raw.averageCharWidth() : fm.averageCharWidth()));
+    Metric.tmMaxCharWidth = int(std::lround(Raw.isValid() ? Raw.maxCharWidth() : fm.maxWidth()));
+    Metric.tmWeight = AFont.lfWeight <= 0 ? FW_NORMAL : AFont.lfWeight;
+    Metric.tmItalic = AFont.lfItalic;
+    Metric.tmUnderlined = AFont.lfUnderline;
+    Metric.tmStruckOut = AFont.lfStrikeOut;
+    Metric.tmPitchAndFamily = AFont.lfPitchAndFamily;
+    Metric.tmCharSet = AFont.lfCharSet;
+}
+
+void TFontMetricsCache::Load(char16_t C) const
+{
+    const QChar ch(C);
+    quint32 glyph = 0;
+    int count = 1;
+    if (Raw.isValid())
+        Raw.glyphIndexesForChars(&ch, 1, &glyph, &count);
+    FGlyph[C] = count == 1 ? glyph : 0;
+    if (FGlyph[C] != 0) {
+        const QList<QPointF> advances = Raw.advancesForGlyphIndexes(QList<quint32>{glyph}, QRawFont::UseDesignMetrics);
+        FAdvance[C] = advances.isEmpty() ? 0 : int(std::lround(advances.first().x()));
+    } else {
+        FAdvance[C] = int(std::lround(QFontMetricsF(Font).horizontalAdvance(ch)));
+    }
+}
+
+int TFontMetricsCache::CharAdvance(char16_t C) const
+{
+    if (FAdvance[C] < 0)
+        Load(C);
+    return FAdvance[C];
+}
+
+quint32 TFontMetricsCache::Glyph(char16_t C) const
+{
+    if (FAdvance[C] < 0)
+        Load(C);
+    return FGlyph[C];
+}
+
+bool TFontMetricsCache::IsSimple(const QString& Text) const
+{
+    for (const QChar ch : Text) {
+        const char16_t c = ch.unicode();
+        if (c >= kTableSize || Glyph(c) == 0)
+            return false;
+    }
+    return true;
+}
+
+int TFontMetricsCache::TextWidth(const QString& Text) const
+{
+    int width = 0;
+    for (const QChar ch : Text) {
+        const char16_t c = ch.unicode();
+        if (c >= kTableSize || Glyph(c) == 0) {
+            const auto found = FRuns.constFind(Text);
+            if (found != FRuns.constEnd())
+                return *found;
+            const int shaped = int(std::lround(QFontMetricsF(Font).horizontalAdvance(Text)));
+            FRuns.insert(Text, shaped);
+            return shaped;
+        }
+        width += FAdvance[c];
+    }
+    return width;
+}
+
+namespace {
+
+// Every font ever selected, measured once per process.
+const TFontMetricsCache& MetricsFor(const TLogFont& LogFont)
+{
+    static std::map<std::tuple<int32_t, int32_t, int32_t, int32_t, uint32_t, QString>,
+                    std::unique_ptr<TFontMetricsCache>>
+        caches;
+    const uint32_t flags = uint32_t(LogFont.lfItalic) | uint32_t(LogFont.lfUnderline) << 8 |
+                           uint32_t(LogFont.lfStrikeOut) << 16 | uint32_t(LogFont.lfPitchAndFamily & 0x3) << 24;
+    auto key = std::make_tuple(LogFont.lfHeight, LogFont.lfWidth, LogFont.lfWeight, LogFont.lfEscapement, flags,
+                               LogFont.lfFaceName.left(LF_FACESIZE - 1));
+    auto& entry = caches[key];
+    if (!entry)
+        entry = std::make_unique<TFontMetricsCache>(LogFont);
+    return *entry;
+}
+
+QColor TextQColor(TColor Color)
+{
+    const TColor rgb = ColorToRGB(Color);
+    return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+}
+
+}  // namespace
+
+const TFontMetricsCache& TDeviceContext::FontCache() const
+{
+    if (!FFontCache) {
+        const TDeviceObject& font = FState.Font ? *FState.Font : *GetStockObject(SYSTEM_FONT);
+        if (!font.MetricsCache)
+            font.MetricsCache = &MetricsFor(font.LogFont);
+        FFontCache = font.MetricsCache;
+    }
+    return *FFontCache;
+}
+
+TSize TDeviceContext::GetTextExtentPoint(const QString& Text) const
+{
+    const TFontMetricsCache& cache = FontCache();
+    return TSize{cache.TextWidth(Text), cache.Metric.tmHeight};
+}
+
+TTextMetric TDeviceContext::GetTextMetrics() const
+{
+    return FontCache().Metric;
+}
+
+void TDeviceContext::TextOut(int X, int Y, const QString& Text)
+{
+    ExtTextOut(X, Y, 0, nullptr, Text, nullptr);
+}
+
+void TDeviceContext::ExtTextOut(int X, int Y, uint32_t Options, const TRect* Rect, const QString& Text,
+                                const int* Dx)
+{
+    if (!FPainter || !FPainter->isActive())
+        return;
+    FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if ((Options & ETO_OPAQUE) && Rect && !Rect->IsEmpty())
+        FPainter->fillRect(QRect(Rect->Left, Rect->Top, Rect->Width(), Rect->Height()), TextQColor(FState.BkColor));
+    if (Text.isEmpty())
+        return;
+    const bool clipped = (Options & ETO_CLIPPED) && Rect;
+    if (clipped) {
+        FPainter->save();
+        if (FPainter->hasClipping())
+            FPainter->setClipRect(QRect(Rect->Left, Rect->Top, Rect->Width(), Rect->Height()), Qt::IntersectClip);
+        else
+            FPainter->setClipRect(QRect(Rect->Left, Rect->Top, Rect->Width(), Rect->Height()));
+    }
+    DrawTextRun(X, Y, Text, Dx, FState.BkMode == OPAQUE);
+    if (clipped)
+        FPainter->restore();
+}
+
+void TDeviceContext::DrawTextRun(int X, int Y, const QString& Text, const int* Dx, bool Opaque)
+{
+    const TFontMetricsCache& cache = FontCache();
+    const bool simple = Dx || cache.IsSimple(Text);
+    int width = 0;
+    if (Dx)
+        for (qsizetype i = 0; i < Text.size(); ++i)
+            width += Dx[i];
+    else
+        width = cache.TextWidth(Text);
+
+    const uint32_t align = FState.TextAlign;
+    if (align & TA_UPDATECP) {
+        X = FState.CurrentPosition.X;
+        Y = FState.CurrentPosition.Y;
+    }
+    const uint32_t horizontal = align & TA_CENTER;
+    const uint32_t vertical = align & TA_BASELINE;
+    const int left = horizontal == TA_CENTER ? -(width / 2) : horizontal == TA_RIGHT ? -width : 0;
+    const int baseline = vertical == TA_BASELINE ? 0 : vertical == TA_BOTTOM ? -cache.Metric.tmDescent
+                                                                             : cache.Metric.tmAscent;
+
+    FPainter->save();
+    FPainter->translate(X, Y);
+    if (cache.LogFont.lfEscapement != 0)
+        FPainter->rotate(-cache.LogFont.lfEscapement / 10.0);
+    if (Opaque)
+        FPainter->fillRect(QRect(left, baseline - cache.Metric.tmAscent, width, cache.Metric.tmHeight),
+                           TextQColor(FState.BkColor));
+    FPainter->setPen(TextQColor(FState.TextColor));
+    if (simple && cache.Raw.isValid()) {
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        glyphs.reserve(Text.size());
+        positions.reserve(Text.size());
+        int x = left;
+        for (qsizetype i = 0; i < Text.size(); ++i) {
+            const char16_t c = Text[i].unicode();
+            glyphs << cache.Glyph(c < 0x0590 ? c : u'?');
+            positions << QPointF(x, 0);
+            x += Dx ? Dx[i] : cache.CharAdvance(c);
+        }
+        QGlyphRun run;
+        run.setRawFont(cache.Raw);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        run.setUnderline(cache.LogFont.lfUnderline != 0);
+        run.setStrikeOut(cache.LogFont.lfStrikeOut != 0);
+        FPainter->drawGlyphRun(QPointF(0, baseline), run);
+    } else {
+        FPainter->setFont(cache.Font);
+        FPainter->drawText(QPointF(left, baseline), Text);
+    }
+    FPainter->restore();
+
+    if (align & TA_UPDATECP) {
+        if (horizontal == TA_RIGHT)
+            FState.CurrentPosition.X = X - width;
+        else if (horizontal != TA_CENTER)
+            FState.CurrentPosition.X = X + width;
+    }
+}
+
+}  // namespace ivo

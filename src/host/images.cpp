@@ -1,0 +1,173 @@
+#include "host/images.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+namespace ivo {
+
+// --- TRasterGraphic ---
+
+void TRasterGraphic::Draw(TDeviceContext& DC, const TRect& Rect) const
+{
+    DC.StretchImage(Rect, FImage);
+}
+
+void TRasterGraphic::SetImage(const QImage& Value)
+{
+    FImage = Value;
+    FData.clear();
+    Changed();
+}
+
+void TRasterGraphic::DecodeImage(const QByteArray& Bytes, const char* Format, const char* Kind)
+{
+    FImage = QImage();
+    FData.clear();
+    QBuffer buffer;
+    buffer.setData(Bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, Format);
+    const QSize size = reader.size();
+    if (size.isValid() && int64_t(size.width()) * size.height() > kMaxBitmapPixels)
+        throw EInvalidGraphic(QStringLiteral("%1 image of %2 x %3 pixels is too large")
+                                  .arg(QLatin1String(Kind))
+                                  .arg(size.width())
+                                  .arg(size.height()));
+    QImage image = reader.read();
+    if (image.isNull())
+        throw EInvalidGraphic(QStringLiteral("Invalid %1 image: %2").arg(QLatin1String(Kind), reader.errorString()));
+    FImage = std::move(image);
+    FData = Bytes;
+    Changed();
+}
+
+namespace {
+
+void WriteBytes(TStream& Stream, const QByteArray& Bytes)
+{
+    if (!Bytes.isEmpty())
+        Stream.WriteBuffer(Bytes.constData(), Bytes.size());
+}
+
+QByteArray Encode(const QImage& Image, const char* Format)
+{
+    QByteArray bytes;
+    if (Image.isNull())
+        return bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    Image.save(&buffer, Format);
+    return bytes;
+}
+
+}  // namespace
+
+// --- TBitmap ---
+
+void TBitmap::LoadFromStream(TStream& Stream)
+{
+    FImage = QImage();
+    FData.clear();
+    const QByteArray bytes = Stream.ReadAll();
+    TBitmapFileHeader file;
+    if (!ReadBitmapFileHeader(bytes.constData(), size_t(bytes.size()), file) || file.bfType != 0x4D42)
+        throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
+    const size_t total = size_t(bytes.size());
+    const size_t offBits = file.bfOffBits;
+    if (offBits < size_t(kBitmapFileHeaderSize) + 12 || offBits > total)
+        throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
+    const char* info = bytes.constData() + kBitmapFileHeaderSize;
+    QImage image = DecodeDIB(info, offBits - kBitmapFileHeaderSize, bytes.constData() + offBits, total - offBits);
+    if (image.isNull())
+        throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
+    FImage = std::move(image);
+    FData = bytes;
+    Changed();
+}
+
+void TBitmap::SaveToStream(TStream& Stream) const
+{
+    WriteBytes(Stream, FData.isEmpty() ? Encode(FImage, "BMP") : FData);
+}
+
+std::unique_ptr<TGraphic> TBitmap::Clone() const
+{
+    auto copy = std::make_unique<TBitmap>();
+    copy->FImage = FImage;
+    copy->FData = FData;
+    return copy;
+}
+
+// --- Decoded formats ---
+
+#define IVO_RASTER_FORMAT(Class, Format, Kind)                                   \
+    void Class::LoadFromStream(TStream& Stream)                                  \
+    {                                                                            \
+        DecodeImage(Stream.ReadAll(), Format, Kind);                             \
+    }                                                                            \
+    void Class::SaveToStream(TStream& Stream) const                              \
+    {                                                                            \
+        WriteBytes(Stream, FData.isEmpty() ? Encode(FImage, "PNG") : FData);     \
+    }                                                                            \
+    std::unique_ptr<TGraphic> Class::Clone() const                               \
+    {                                                                            \
+        auto copy = std::make_unique<Class>();                                   \
+        copy->FImage = FImage;                                                   \
+        copy->FData = FData;                                                     \
+        return copy;                                                             \
+    }
+
+IVO_RASTER_FORMAT(TIcon, "ico", "icon")
+IVO_RASTER_FORMAT(TPngImage, "png", "PNG")
+IVO_RASTER_FORMAT(TGIFImage, "gif", "GIF")
+IVO_RASTER_FORMAT(TJPEGImage, "jpeg", "JPEG")
+IVO_RASTER_FORMAT(TGeneralImage, "", "")
+
+#undef IVO_RASTER_FORMAT
+
+// --- TPicture ---
+
+void TPicture::SetGraphic(const TGraphic* Value)
+{
+    TakeGraphic(Value ? Value->Clone() : nullptr);
+}
+
+void TPicture::TakeGraphic(std::unique_ptr<TGraphic> Value)
+{
+    FGraphic = std::move(Value);
+    if (OnChange)
+        OnChange(this);
+}
+
+void TPicture::Assign(const TPersistent* Source)
+{
+    if (const auto* picture = dynamic_cast<const TPicture*>(Source)) {
+        SetGraphic(picture->Graphic());
+        return;
+    }
+    if (const auto* graphic = dynamic_cast<const TGraphic*>(Source)) {
+        SetGraphic(graphic);
+        return;
+    }
+    if (!Source) {
+        SetGraphic(nullptr);
+        return;
+    }
+    TPersistent::Assign(Source);
+}
+
+// --- TCanvas ---
+
+void TCanvas::Draw(int X, int Y, const TGraphic* Graphic)
+{
+    if (FHandle && Graphic && !Graphic->Empty())
+        Graphic->Draw(*FHandle, Bounds(X, Y, Graphic->Width(), Graphic->Height()));
+}
+
+void TCanvas::StretchDraw(const TRect& Rect, const TGraphic* Graphic)
+{
+    if (FHandle && Graphic && !Graphic->Empty())
+        Graphic->Draw(*FHandle, Rect);
+}
+
+}  // namespace ivo
