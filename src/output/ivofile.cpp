@@ -1,0 +1,873 @@
+#include "output/ivofile.h"
+
+#include "host/application.h"
+#include "host/sysutils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <unistd.h>
+
+namespace ivo {
+
+// --- TIvoFile ---
+
+TIvoFile::TIvoFile() : FIvoPrinterSetup(std::make_unique<TIvoPrinterSetup>()) {}
+
+TIvoFile::~TIvoFile()
+{
+    // Clear is virtual; by now only this class's part is left, so free the
+    // base's own things directly.
+    TIvoFile::Clear();
+}
+
+void TIvoFile::Clear()
+{
+    FStream.reset();
+    for (int i = 0; i < FPages.Count(); ++i)
+        delete static_cast<TIvoPagePosition*>(FPages.Items(i));
+    FPages.Clear();
+}
+
+void TIvoFile::AddPage(int32_t Pos)
+{
+    auto* position = new TIvoPagePosition;
+    position->Pos = Pos;
+    FPages.Add(position);
+}
+
+void TIvoFile::MakeStream()
+{
+    FStream = std::make_unique<TIvoStream>();
+}
+
+int32_t TIvoFile::PagePos(int Page) const
+{
+    return static_cast<const TIvoPagePosition*>(FPages.Items(Page - 1))->Pos;
+}
+
+// --- Application record types ---
+
+namespace {
+
+std::vector<TIvoRecType>& RecordTypes()
+{
+    static std::vector<TIvoRecType> types;
+    return types;
+}
+
+// A file name for the temporary copy written beside Target.
+QString TempFileBeside(const QString& Target)
+{
+    const QFileInfo info(Target);
+    QByteArray pattern = QFile::encodeName(info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\": no temporary file can be made beside it")
+                                .arg(Target));
+    ::close(fd);
+    return QFile::decodeName(pattern);
+}
+
+}  // namespace
+
+void IvoAddRecordType(int16_t Code, TIvoRecordPrintEvent Proc)
+{
+    RecordTypes().push_back(TIvoRecType{Code, std::move(Proc)});
+}
+
+const TIvoRecType* IvoFindRecordType(int Code)
+{
+    if (IvoIsBuiltInRecordType(Code))
+        return nullptr;
+    for (const TIvoRecType& type : RecordTypes())
+        if (type.RecordType == Code)
+            return &type;
+    return nullptr;
+}
+
+// --- TIvoFieldWriter / TIvoFieldReader ---
+
+void TIvoFieldWriter::operator()(const TRect& R)
+{
+    W.SmallInt(int16_t(R.Left));
+    W.SmallInt(int16_t(R.Top));
+    W.SmallInt(int16_t(R.Right));
+    W.SmallInt(int16_t(R.Bottom));
+}
+
+void TIvoFieldWriter::operator()(const QString& Text)
+{
+    W.LongInt(int32_t(Text.size() * 2));
+    W.Bytes(Text.utf16(), Text.size() * 2);
+}
+
+void TIvoFieldWriter::operator()(const TIvoChars& Chars)
+{
+    W.LongInt(int32_t(Chars.Text.size()));
+    W.Bytes(Chars.Text.utf16(), Chars.Text.size() * 2);
+}
+
+void TIvoFieldWriter::operator()(const TIvoDataBlock& Block)
+{
+    W.LongInt(int32_t(Block.Data.size()));
+    W.Bytes(Block.Data.constData(), Block.Data.size());
+}
+
+void TIvoFieldWriter::operator()(const TIvoPointList& List)
+{
+    W.SmallInt(int16_t(List.Points.size()));
+    for (const TPoint& p : List.Points) {
+        W.LongInt(p.X);
+        W.LongInt(p.Y);
+    }
+}
+
+void TIvoFieldReader::operator()(TIvoChars& Chars)
+{
+    const int32_t count = F.ReadLongInt();
+    if (F.ReadFailed() || count <= 0)
+        return;
+    const bool wide = F.Version() >= 5.0f;
+    if (int64_t(count) * (wide ? 2 : 1) > F.Remaining()) {
+        F.FReadFailed = true;
+        return;
+    }
+    if (wide) {
+        QString text(count, Qt::Uninitialized);
+        F.ReadBytes(text.data(), int64_t(count) * 2);
+        Chars.Text = text;
+    } else {
+        QByteArray ansi(count, Qt::Uninitialized);
+        F.ReadBytes(ansi.data(), count);
+        Chars.Text = IvoAnsiToString(ansi.constData(), count);
+    }
+}
+
+void TIvoFieldReader::operator()(TIvoDataBlock& Block)
+{
+    const int32_t size = F.ReadLongInt();
+    if (F.ReadFailed() || size <= 0)
+        return;
+    if (size > F.Remaining()) {
+        F.FReadFailed = true;
+        return;
+    }
+    Block.Data.resize(size);
+    F.ReadBytes(Block.Data.data(), size);
+}
+
+void TIvoFieldReader::operator()(TIvoPointList& List)
+{
+    const int16_t count = F.ReadSmallInt();
+    if (F.ReadFailed())
+        return;
+    if (count < 0 || int64_t(count) * 8 > F.Remaining()) {
+        F.FReadFailed = true;
+        return;
+    }
+    List.Points.resize(size_t(count));
+    for (TPoint& p : List.Points) {
+        p.X = F.ReadLongInt();
+        p.Y = F.ReadLongInt();
+    }
+}
+
+void TIvoFieldReader::operator()(TIvoSetupBlock& Block)
+{
+    const int32_t length = F.ReadLongInt();
+    if (F.ReadFailed())
+        return;
+    if (length > F.Remaining()) {
+        F.FReadFailed = true;
+        return;
+    }
+    Block.Items.resize(4 + std::max(0, length));
+    std::memcpy(Block.Items.data(), &length, 4);
+    if (length > 0)
+        F.ReadBytes(Block.Items.data() + 4, length);
+}
+
+void TIvoFieldReader::FullRect(TRect& Full, const TRect& Rect)
+{
+    if (F.Version() <= 1.0f)
+        Full = Rect;
+    else
+        Full = F.ReadRect();
+}
+
+// --- TIvoIvoFile: life ---
+
+TIvoIvoFile::TIvoIvoFile() : FUserStream(std::make_unique<TMemoryStream>())
+{
+    const int ppi = TApplication::ScreenPixelsPerInch();
+    IvoFileInfo.PixelsPerInchX = uint16_t(ppi);
+    IvoFileInfo.PixelsPerInchY = uint16_t(ppi);
+}
+
+TIvoIvoFile::~TIvoIvoFile()
+{
+    TIvoIvoFile::Clear();
+}
+
+void TIvoIvoFile::Clear()
+{
+    TIvoFile::Clear();
+    FCurrFont = FCurrPen = FCurrBrush = -1;
+    FLastFont = FLastPen = FLastBrush = -1;
+    FObjects.clear();
+    FUserStream->Clear();
+}
+
+void TIvoIvoFile::SetUserStream(TStream& Value)
+{
+    FUserStream->LoadFromStream(Value);
+}
+
+int TIvoIvoFile::PageWidth() const
+{
+    return int(Round(PixelsPerInchX() * FIvoPrinterSetup->Width()));
+}
+
+int TIvoIvoFile::PageHeight() const
+{
+    return int(Round(PixelsPerInchY() * FIvoPrinterSetup->Length()));
+}
+
+// --- Recording ---
+
+void TIvoIvoFile::FlushRecord()
+{
+    FStream->WriteBuffer(FRecord.constData(), FRecord.size());
+}
+
+void TIvoIvoFile::BeginDoc()
+{
+    FPercentDone = 0;
+    IvoFileHeader = TIvoFileHeader{};
+    IvoFileHeader.HeaderLen = 0;
+    if (FStream || !FObjects.empty())
+        Clear();
+    MakeStream();
+    FIvoStartPrinterSetup = std::make_unique<TIvoPrinterSetup>();
+    FIvoStartPrinterSetup->Assign(FIvoPrinterSetup.get());
+    AddPage(0);
+    WritePrinterSetup(*FIvoPrinterSetup);
+    WriteRecord(TIvoRecPageStart{});
+    FRunning = true;
+}
+
+void TIvoIvoFile::NewPage()
+{
+    WriteRecord(TIvoRecPageEnd{});
+    AddPage(int32_t(FStream->Position()));
+    WritePrinterSetup(*FIvoPrinterSetup);
+    WriteRecord(TIvoRecPageStart{});
+    for (int32_t current : {FCurrFont, FCurrPen, FCurrBrush})
+        if (current != -1)
+            SelectObjectRecord(current);
+}
+
+void TIvoIvoFile::EndDoc()
+{
+    WriteRecord(TIvoRecPageEnd{});
+    IvoFileInfo.Pages = PageCount();
+    IvoFileInfo.Objects = uint16_t(FObjects.size());
+    IvoFileHeader.Description = FDescription.left(IvoDescriptionLength);
+    // Whatever happens to the disk file, the recording is finished.
+    FRunning = false;
+    FPercentDone = 100;
+    std::unique_ptr<TIvoPrinterSetup> start = std::move(FIvoStartPrinterSetup);
+    if (FCreateFile)
+        WriteFileTo(FFileName, start ? *start : *FIvoPrinterSetup);
+    else if (start)
+        FIvoPrinterSetup->Assign(start.get());
+}
+
+void TIvoIvoFile::SelectObjectRecord(int32_t Number)
+{
+    WriteRecord(TIvoRecSelectObject{int16_t(Number)});
+}
+
+int32_t TIvoIvoFile::FindOrAddObject(TIvoIvoFileObjectTypes Kind, const TIvoLogFont* Font,
+                                      const TIvoLogPen* Pen, const TIvoLogBrush* Brush)
+{
+    for (size_t i = 0; i < FObjects.size(); ++i) {
+        const TIvoIvoFileObject& entry = *FObjects[i];
+        if (entry.ObjectType != Kind)
+            continue;
+        if ((Font && entry.LogFont == *Font) || (Pen && entry.LogPen == *Pen) || (Brush && entry.LogBrush == *Brush))
+            return int32_t(i);
+    }
+    // Select-object records carry the number as a SmallInt.
+    if (FObjects.size() >= 32768)
+        throw EInvalidOperation(
+            QStringLiteral("A page file holds at most 32768 different fonts, pens and brushes"));
+    auto entry = std::make_unique<TIvoIvoFileObject>();
+    entry->ObjectType = Kind;
+    if (Font)
+        entry->LogFont = *Font;
+    if (Pen)
+        entry->LogPen = *Pen;
+    if (Brush)
+        entry->LogBrush = *Brush;
+    FObjects.push_back(std::move(entry));
+    return int32_t(FObjects.size() - 1);
+}
+
+void TIvoIvoFile::SetFont(const TFont& Font)
+{
+    SetLogFont(Font, Font.LogFont());
+}
+
+void TIvoIvoFile::SetLogFont(const TFont& Font, const TLogFont& LogFont)
+{
+    TIvoLogFont f;
+    f.Color = Font.Color();
+    f.Size = uint16_t(Font.Size());
+    f.Italic = LogFont.lfItalic;
+    f.Underline = LogFont.lfUnderline;
+    f.StrikeOut = LogFont.lfStrikeOut;
+    f.Escapement = uint16_t(LogFont.lfEscapement);
+    f.Weight = uint16_t(LogFont.lfWeight);
+    f.CharSet = LogFont.lfCharSet;
+    f.OutPrecision = LogFont.lfOutPrecision;
+    f.ClipPrecision = LogFont.lfClipPrecision;
+    f.Quality = LogFont.lfQuality;
+    f.PitchAndFamily = LogFont.lfPitchAndFamily;
+    f.Name = Font.Name().left(IvoFaceNameLength);
+    FCurrFont = FindOrAddObject(aotFont, &f, nullptr, nullptr);
+    SelectObjectRecord(FCurrFont);
+}
+
+void TIvoIvoFile::SetPen(const TPen& Pen)
+{
+    const TIvoLogPen p{Pen.Color(), uint8_t(Pen.Style()), uint16_t(Pen.Width()), uint8_t(Pen.Mode())};
+    FCurrPen = FindOrAddObject(aotPen, nullptr, &p, nullptr);
+    SelectObjectRecord(FCurrPen);
+}
+
+void TIvoIvoFile::SetBrush(const TBrush& Brush)
+{
+    const TIvoLogBrush b{Brush.Color(), uint8_t(Brush.Style())};
+    FCurrBrush = FindOrAddObject(aotBrush, nullptr, nullptr, &b);
+    SelectObjectRecord(FCurrBrush);
+}
+
+namespace {
+
+int16_t S(int V) { return int16_t(V); }
+
+QString CharsToString(const char16_t* Text, int Count)
+{
+    return Text && Count > 0 ? QString(reinterpret_cast<const QChar*>(Text), Count) : QString();
+}
+
+QByteArray WholeStream(TStream& Stream)
+{
+    Stream.SetPosition(0);
+    return Stream.ReadAll();
+}
+
+}  // namespace
+
+void TIvoIvoFile::SetTextAlign(uint16_t Flags) { WriteRecord(TIvoRecSetTextAlign{Flags}); }
+void TIvoIvoFile::Textout(int X, int Y, const QString& Text) { WriteRecord(TIvoRecTextout{S(X), S(Y), Text}); }
+void TIvoIvoFile::MoveTo(int X, int Y) { WriteRecord(TIvoRecMoveTo{S(X), S(Y)}); }
+void TIvoIvoFile::LineTo(int X, int Y) { WriteRecord(TIvoRecLineTo{S(X), S(Y)}); }
+
+void TIvoIvoFile::PTextout(int X, int Y, const char16_t* Text, int Count)
+{
+    WriteRecord(TIvoRecPTextout{S(X), S(Y), {CharsToString(Text, Count)}});
+}
+
+void TIvoIvoFile::ExtTextout(int X, int Y, uint16_t Options, const TRect& Rect, const char16_t* Text,
+                             uint16_t Count)
+{
+    WriteRecord(TIvoRecExtTextout{S(X), S(Y), Options, Rect, {CharsToString(Text, Count)}});
+}
+
+void TIvoIvoFile::TextRect(const TRect& Rect, int X, int Y, const QString& Text)
+{
+    WriteRecord(TIvoRecTextRect{Rect, S(X), S(Y), Text});
+}
+
+void TIvoIvoFile::FillRect(const TRect& Rect) { WriteRecord(TIvoRecFillRect{Rect}); }
+
+void TIvoIvoFile::Rectangle(int X1, int Y1, int X2, int Y2)
+{
+    WriteRecord(TIvoRecRectangle{S(X1), S(Y1), S(X2), S(Y2)});
+}
+
+void TIvoIvoFile::RoundRect(int X1, int Y1, int X2, int Y2, int X3, int Y3)
+{
+    WriteRecord(TIvoRecRoundRect{S(X1), S(Y1), S(X2), S(Y2), S(X3), S(Y3)});
+}
+
+void TIvoIvoFile::Ellipse(int X1, int Y1, int X2, int Y2)
+{
+    WriteRecord(TIvoRecEllipse{S(X1), S(Y1), S(X2), S(Y2)});
+}
+
+void TIvoIvoFile::DrawBitmap(int X, int Y, TStream* Stream)
+{
+    if (!Stream || Stream->Size() == 0)
+        return;
+    WriteRecord(TIvoRecDrawBitmap{S(X), S(Y), {WholeStream(*Stream)}});
+}
+
+void TIvoIvoFile::StretchDrawBitmap(const TRect& Rect, TStream* Stream)
+{
+    if (!Stream || Stream->Size() == 0)
+        return;
+    WriteRecord(TIvoRecStretchDrawBitmap{Rect, {WholeStream(*Stream)}});
+}
+
+void TIvoIvoFile::ShadeRect(const TRect& Rect, int Shade) { WriteRecord(TIvoRecShadeRect{Rect, S(Shade)}); }
+void TIvoIvoFile::SetBkColor(TColor Color) { WriteRecord(TIvoRecSetBkColor{Color}); }
+
+void TIvoIvoFile::TextJustify(const TRect& Rect, int X, int Y, const QString& Text, bool EndParagraph,
+                              const TRect& FullRect)
+{
+    WriteRecord(TIvoRecTextJustify{Rect, S(X), S(Y), Text, EndParagraph, FullRect});
+}
+
+void TIvoIvoFile::RtfDraw(const TRect& Rect, TStream* Stream, int32_t StartPos, int32_t EndPos, bool SetDefFont)
+{
+    if (!Stream || Stream->Size() == 0)
+        return;
+    TIvoRecRtfDraw record{0, Rect, SetDefFont, StartPos, EndPos, {WholeStream(*Stream)}};
+    // The size counts the bytes after the type: itself (4), the rectangle
+    // (8), the flag (1), the positions (8), the block's length (4) and data.
+    record.Size = int32_t(25 + record.RichText.Data.size());
+    WriteRecord(record);
+}
+
+void TIvoIvoFile::DrawCheckBox(const TRect& Rect, int CheckStyle, TColor Color, int Thickness)
+{
+    WriteRecord(TIvoRecDrawCheckBox{Rect, S(CheckStyle), Color, S(Thickness)});
+}
+
+void TIvoIvoFile::DrawShapeType(int dt, int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4)
+{
+    WriteRecord(TIvoRecDrawShapeType{S(dt), X1, X2, X3, X4, Y1, Y2, Y3, Y4});
+}
+
+void TIvoIvoFile::PolyDrawType(int pt, const TPoint* Points, int Count)
+{
+    if (Count > 32767)
+        throw EInvalidOperation(
+            QStringLiteral("A polygon or polyline of %1 points cannot be recorded (at most 32767)").arg(Count));
+    TIvoRecPolyDrawType record{S(pt), {}};
+    if (Points && Count > 0)
+        record.Points.Points.assign(Points, Points + Count);
+    WriteRecord(record);
+}
+
+void TIvoIvoFile::Print3of9Barcode(int Left, int Top, int Width, int Height, int NarrowWidth, int WideWidth,
+                                   bool Inches, bool Vertical, const QString& BarData)
+{
+    TIvoRecPrint3of9Barcode record;
+    record.Left = S(Left), record.Top = S(Top), record.Width = S(Width), record.Height = S(Height);
+    record.NarrowWidth = S(NarrowWidth), record.WideWidth = S(WideWidth);
+    record.Inches = Inches, record.Vertical = Vertical, record.Data = BarData;
+    WriteRecord(record);
+}
+
+void TIvoIvoFile::Print2of5Barcode(int Left, int Top, int Width, int Height, int NarrowWidth, int WideWidth,
+                                   bool Inches, bool Vertical, const QString& BarData)
+{
+    TIvoRecPrint2of5Barcode record;
+    record.Left = S(Left), record.Top = S(Top), record.Width = S(Width), record.Height = S(Height);
+    record.NarrowWidth = S(NarrowWidth), record.WideWidth = S(WideWidth);
+    record.Inches = Inches, record.Vertical = Vertical, record.Data = BarData;
+    WriteRecord(record);
+}
+
+// --- Field writers ---
+
+namespace {
+
+template <class T>
+void WriteField(TIvoIvoFile& File, QByteArray& Buffer, const T& Value)
+{
+    Buffer.resize(0);
+    TIvoFieldWriter w(Buffer);
+    w(Value);
+    File.Stream()->WriteBuffer(Buffer.constData(), Buffer.size());
+}
+
+}  // namespace
+
+void TIvoIvoFile::WriteType(int16_t Type) { WriteField(*this, FRecord, Type); }
+void TIvoIvoFile::WriteRect(const TRect& Rect) { WriteField(*this, FRecord, Rect); }
+void TIvoIvoFile::WriteWord(uint16_t Value) { WriteField(*this, FRecord, Value); }
+void TIvoIvoFile::WriteSmallInt(int16_t Value) { WriteField(*this, FRecord, Value); }
+void TIvoIvoFile::WriteLongInt(int32_t Value) { WriteField(*this, FRecord, Value); }
+void TIvoIvoFile::WriteString(const QString& Text) { WriteField(*this, FRecord, Text); }
+void TIvoIvoFile::WritePChar(const char16_t* Text, int Count)
+{
+    WriteField(*this, FRecord, TIvoChars{CharsToString(Text, Count)});
+}
+void TIvoIvoFile::WriteStream(TStream& Stream) { WriteField(*this, FRecord, TIvoDataBlock{WholeStream(Stream)}); }
+void TIvoIvoFile::WriteBoolean(bool Value) { WriteField(*this, FRecord, Value); }
+void TIvoIvoFile::WritePrinterInfo(const TIvoFilePrinterInfo& Info) { WriteRecord(TIvoRecPrinterInfo{Info}); }
+
+void TIvoIvoFile::WritePrinterSetup(const TIvoPrinterSetup& Setup)
+{
+    WriteRecord(TIvoRecPrinterSetup{{Setup.RecordBody()}});
+}
+
+// --- Reading primitives ---
+
+int64_t TIvoIvoFile::Remaining() const
+{
+    return FStream ? std::max<int64_t>(0, FStream->Size() - FStream->Position()) : 0;
+}
+
+bool TIvoIvoFile::ReadBytes(void* Buffer, int64_t Count)
+{
+    if (FReadFailed || !FStream || Count > Remaining() || FStream->Position() < 0) {
+        FReadFailed = true;
+        return false;
+    }
+    if (Count > 0 && FStream->Read(Buffer, Count) != Count) {
+        FReadFailed = true;
+        return false;
+    }
+    return true;
+}
+
+int16_t TIvoIvoFile::ReadType() { return ReadSmallInt(); }
+
+TRect TIvoIvoFile::ReadRect()
+{
+    int16_t v[4] = {0, 0, 0, 0};
+    if (!ReadBytes(v, sizeof(v)))
+        return TRect{};
+    return TRect{v[0], v[1], v[2], v[3]};
+}
+
+uint16_t TIvoIvoFile::ReadWord()
+{
+    uint16_t v = 0;
+    return ReadBytes(&v, 2) ? v : 0;
+}
+
+int16_t TIvoIvoFile::ReadSmallInt()
+{
+    int16_t v = 0;
+    return ReadBytes(&v, 2) ? v : 0;
+}
+
+int32_t TIvoIvoFile::ReadLongInt()
+{
+    int32_t v = 0;
+    return ReadBytes(&v, 4) ? v : 0;
+}
+
+bool TIvoIvoFile::ReadBoolean()
+{
+    uint8_t v = 0;
+    return ReadBytes(&v, 1) && v != 0;
+}
+
+QString TIvoIvoFile::ReadString()
+{
+    const float version = Version();
+    const int32_t n = version >= 4.0f ? ReadLongInt() : ReadSmallInt();
+    if (FReadFailed || n <= 0)
+        return QString();
+    if (n > Remaining()) {
+        FReadFailed = true;
+        return QString();
+    }
+    QByteArray bytes(n, Qt::Uninitialized);
+    ReadBytes(bytes.data(), n);
+    if (version >= 5.0f)
+        return QString(reinterpret_cast<const QChar*>(bytes.constData()), n / 2);
+    return IvoAnsiToString(bytes.constData(), n);
+}
+
+int TIvoIvoFile::ReadPChar(char16_t* Buffer, int Count)
+{
+    TIvoChars chars;
+    TIvoFieldReader reader(*this);
+    reader(chars);
+    const int stored = std::min<int>(std::max(0, Count), int(chars.Text.size()));
+    if (Buffer && stored > 0)
+        std::memcpy(Buffer, chars.Text.utf16(), size_t(stored) * 2);
+    return int(chars.Text.size());
+}
+
+void TIvoIvoFile::ReadStream(TStream& Stream)
+{
+    TIvoDataBlock block;
+    TIvoFieldReader reader(*this);
+    reader(block);
+    Stream.WriteBuffer(block.Data.constData(), block.Data.size());
+}
+
+TIvoFilePrinterInfo TIvoIvoFile::ReadPrinterInfo()
+{
+    const int size = Version() < 3.0f ? TIvoFilePrinterInfo::ShortByteSize : TIvoFilePrinterInfo::ByteSize;
+    QByteArray bytes(size, Qt::Uninitialized);
+    TIvoFilePrinterInfo info;
+    if (ReadBytes(bytes.data(), size))
+        TIvoByteReader(bytes).PrinterInfo(info, size);
+    return info;
+}
+
+bool TIvoIvoFile::ReadPrinterSetup(TIvoPrinterSetup& Setup)
+{
+    TIvoSetupBlock block;
+    TIvoFieldReader reader(*this);
+    reader(block);
+    return !FReadFailed && Setup.ReadRecordBody(block.Items);
+}
+
+// --- Loading and saving ---
+
+void TIvoIvoFile::LoadFromFile(const QString& FileName)
+{
+    TFileStream file(FileName, TFileStream::fmOpenRead);
+    LoadFromStream(file);
+}
+
+void TIvoIvoFile::LoadFromStream(TStream& LoadStream)
+{
+    if (FStream || !FObjects.empty())
+        Clear();
+    FRunning = false;
+    FIvoStartPrinterSetup.reset();
+    MakeStream();
+    try {
+        ReadFile(LoadStream);
+    } catch (...) {
+        Clear();
+        throw;
+    }
+    FPercentDone = 100;
+}
+
+namespace {
+
+// Reads up to Count bytes of Stream into a byte array (fewer at its end).
+QByteArray ReadUpTo(TStream& Stream, int64_t Count)
+{
+    const int64_t available = std::max<int64_t>(0, Stream.Size() - Stream.Position());
+    QByteArray bytes(qsizetype(std::clamp<int64_t>(Count, 0, available)), Qt::Uninitialized);
+    bytes.resize(qsizetype(Stream.Read(bytes.data(), bytes.size())));
+    return bytes;
+}
+
+}  // namespace
+
+void TIvoIvoFile::ReadFile(TStream& LoadStream)
+{
+    LoadStream.SetPosition(0);
+    const QByteArray head = ReadUpTo(LoadStream, IvoFileHeaderSize);
+    TIvoByteReader probe(head);
+    TIvoFileHeader header;
+    probe.Bytes(header.Name, 3);
+    probe.LongInt(header.Key);
+    probe.Single(header.Version);
+    if (!probe.Ok() || header.Key != IvoFileKey)
+        throw Exception(QStringLiteral("ERROR: not an IVO file"));
+    if (!(header.Version <= IvoFileVersion))
+        throw Exception(QStringLiteral("This IVO File Version is not supported"));
+    const bool ansi = header.Version < 5.0f;
+    IvoFileHeader = header;
+    TIvoByteReader whole(head);
+    if (ansi)
+        whole.AnsiHeader(IvoFileHeader);
+    else
+        whole.Header(IvoFileHeader);
+    FDescription = IvoFileHeader.Description;
+    LoadStream.SetPosition(ansi ? IvoAnsiFileHeaderSize : IvoFileHeaderSize);
+
+    // The parts before the record stream, read as far as they are there.
+    const QByteArray info = ReadUpTo(LoadStream, IvoFileInfoSize);
+    TIvoByteReader(info).Info(IvoFileInfo);
+
+    if (header.Version < 4.0f) {
+        const int size = header.Version < 3.0f ? TIvoFilePrinterInfo::ShortByteSize : TIvoFilePrinterInfo::ByteSize;
+        TIvoFilePrinterInfo printerInfo;
+        if (TIvoByteReader(ReadUpTo(LoadStream, size)).PrinterInfo(printerInfo, size))
+            FIvoPrinterSetup->SetPrintInfo(printerInfo);
+    } else {
+        uint16_t type = 0;
+        if (LoadStream.Read(&type, 2) == 2)
+            FIvoPrinterSetup->ReadFromStream(LoadStream);
+    }
+
+    int32_t userSize = 0;
+    if (LoadStream.Read(&userSize, 4) == 4 && userSize > 0) {
+        const QByteArray user = ReadUpTo(LoadStream, userSize);
+        FUserStream->SetData(user);
+    }
+
+    // A damaged count cannot make more entries than there are bytes for.
+    const QByteArray index = ReadUpTo(LoadStream, int64_t(std::max(0, IvoFileInfo.Pages)) * 4);
+    for (qsizetype at = 0; at + 4 <= index.size(); at += 4) {
+        int32_t pos = 0;
+        std::memcpy(&pos, index.constData() + at, 4);
+        AddPage(pos);
+    }
+
+    ReadObjectTable(LoadStream, ansi);
+
+    const int64_t rest = std::max<int64_t>(0, LoadStream.Size() - LoadStream.Position());
+    if (rest > 0)
+        FStream->CopyFrom(LoadStream, rest);
+    FStream->SetPosition(0);
+}
+
+void TIvoIvoFile::ReadObjectTable(TStream& LoadStream, bool Ansi)
+{
+    for (int i = 0; i < IvoFileInfo.Objects; ++i) {
+        uint16_t kind = 0;
+        if (LoadStream.Read(&kind, 2) != 2)
+            return;
+        auto entry = std::make_unique<TIvoIvoFileObject>();
+        bool ok = true;
+        switch (kind) {
+        case IvoFileObjectFont: {
+            const int size = Ansi ? TIvoLogFont::AnsiByteSize : TIvoLogFont::ByteSize;
+            ok = TIvoByteReader(ReadUpTo(LoadStream, size)).LogFont(entry->LogFont, Ansi);
+            entry->ObjectType = aotFont;
+            break;
+        }
+        case IvoFileObjectPen:
+            ok = TIvoByteReader(ReadUpTo(LoadStream, TIvoLogPen::ByteSize)).LogPen(entry->LogPen);
+            entry->ObjectType = aotPen;
+            break;
+        case IvoFileObjectBrush:
+            ok = TIvoByteReader(ReadUpTo(LoadStream, TIvoLogBrush::ByteSize)).LogBrush(entry->LogBrush);
+            entry->ObjectType = aotBrush;
+            break;
+        default:
+            // An unknown kind has no payload the reader could measure.
+            break;
+        }
+        if (!ok)
+            return;
+        FObjects.push_back(std::move(entry));
+    }
+}
+
+void TIvoIvoFile::WriteFile(TStream& Target, const TIvoPrinterSetup& StartSetup)
+{
+    QByteArray head;
+    TIvoByteWriter w(head);
+    TIvoFileHeader header = IvoFileHeader;
+    header.Key = IvoFileKey;
+    header.Version = IvoFileVersion;
+    header.Description = FDescription.left(IvoDescriptionLength);
+    w.Header(header);
+    TIvoFileInfo info = IvoFileInfo;
+    info.Pages = PageCount();
+    info.Objects = uint16_t(FObjects.size());
+    w.Info(info);
+    w.Word(TIvoRecPrinterSetup::Type);
+    const QByteArray setup = StartSetup.RecordBody();
+    w.Bytes(setup.constData(), setup.size());
+    w.LongInt(int32_t(FUserStream->Size()));
+    w.Bytes(FUserStream->Memory(), FUserStream->Size());
+    for (int page = 1; page <= PageCount(); ++page)
+        w.LongInt(PagePos(page));
+    for (const auto& entry : FObjects) {
+        switch (entry->ObjectType) {
+        case aotFont: w.Word(IvoFileObjectFont); w.LogFont(entry->LogFont); break;
+        case aotPen: w.Word(IvoFileObjectPen); w.LogPen(entry->LogPen); break;
+        case aotBrush: w.Word(IvoFileObjectBrush); w.LogBrush(entry->LogBrush); break;
+        case aotNone: w.Word(0); break;
+        }
+    }
+    // The header's HeaderLen is the offset of the record stream; everything
+    // before it is assembled here, so the header is written once.
+    const int32_t headerLen = int32_t(head.size());
+    std::memcpy(head.data() + 11, &headerLen, 4);
+    IvoFileHeader.HeaderLen = headerLen;
+    Target.WriteBuffer(head.constData(), head.size());
+    if (FStream && FStream->Size() > 0) {
+        const int64_t saved = FStream->Position();
+        FStream->SetPosition(0);
+        Target.CopyFrom(*FStream, FStream->Size());
+        FStream->SetPosition(saved);
+    }
+}
+
+void TIvoIvoFile::WriteFileTo(const QString& FileName, const TIvoPrinterSetup& StartSetup)
+{
+    const QString temp = TempFileBeside(FileName);
+    try {
+        {
+            TFileStream file(temp, TFileStream::fmCreate);
+            WriteFile(file, StartSetup);
+        }
+        if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(FileName).constData()) != 0)
+            throw EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(FileName));
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
+    }
+}
+
+void TIvoIvoFile::SaveToFile(const QString& FileName)
+{
+    if (FRunning)
+        return;
+    WriteFileTo(FileName, *FIvoPrinterSetup);
+}
+
+void TIvoIvoFile::SaveToStream(TStream& SaveStream)
+{
+    if (FRunning)
+        return;
+    WriteFile(SaveStream, *FIvoPrinterSetup);
+}
+
+// --- Pages ---
+
+bool TIvoIvoFile::PlayablePage(int Page) const
+{
+    if (PageCount() == 0 || !FStream)
+        return false;
+    if (FRunning)
+        return PageCount() >= 2 && Page >= 1 && Page <= PageCount() - 1;
+    if (Page < 1 || Page > PageCount())
+        throw EListError(QStringLiteral("Page %1 is not in the page file (1 to %2)").arg(Page).arg(PageCount()));
+    return true;
+}
+
+bool TIvoIvoFile::GetPagePrinterInfo(TIvoPrinterSetup& APS, int Page)
+{
+    if (PageCount() == 0 || !FStream || (FRunning && PageCount() < 2)) {
+        APS.Assign(FIvoPrinterSetup.get());
+        return false;
+    }
+    const int last = FRunning ? PageCount() - 1 : PageCount();
+    Page = std::clamp(Page, 1, last);
+    const int64_t saved = FStream->Position();
+    const bool savedFailed = FReadFailed;
+    FReadFailed = false;
+    FStream->SetPosition(PagePos(Page));
+    bool result = false;
+    const int16_t type = ReadType();
+    if (!FReadFailed && type == rtPrinterInfo) {
+        APS.SetPrintInfo(ReadPrinterInfo());
+        result = !FReadFailed;
+    } else if (!FReadFailed && type == rtPrinterSetup) {
+        result = ReadPrinterSetup(APS);
+    }
+    FReadFailed = savedFailed;
+    FStream->SetPosition(saved);
+    return result;
+}
+
+}  // namespace ivo

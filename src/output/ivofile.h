@@ -1,0 +1,497 @@
+#pragma once
+
+// The page file in memory: recorder behind the output canvas, loader and
+// saver of the .ivo format, and player of its pages onto a device context or
+// into an export target.
+
+#include "host/classes.h"
+#include "host/graphics.h"
+#include "host/streams.h"
+#include "host/types.h"
+#include "output/ivolib.h"
+#include "output/ivostr.h"
+#include "output/ivotypes.h"
+#include "printing/ivosetup.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ivo {
+
+class TDeviceContext;
+struct TDeviceObject;
+class TGraphic;
+class TIvoIvoFile;
+// The device handle pages are played onto; see host/devicecontext.h.
+using HDC = TDeviceContext*;
+using HGDIOBJ = std::shared_ptr<const TDeviceObject>;
+
+// One page index entry: offset of the page's first record in the record
+// stream.
+class TIvoPagePosition {
+public:
+    int32_t Pos = 0;
+};
+
+// The protocol through which page files are delivered: a page file sends
+// itself to a target (a printer player, a device), which decides what
+// receiving pages means.
+class TIvoFile : public TPersistent {
+    IVO_CLASS(TIvoFile, TPersistent)
+
+public:
+    TIvoFile();
+    ~TIvoFile() override;
+
+    virtual void LoadIvoFile(TIvoFile& IvoFile) = 0;
+    virtual void LoadPage(TIvoFile& IvoFile, int Page) = 0;
+    virtual void LoadPages(TIvoFile& IvoFile, int StartPage, int EndPage) = 0;
+    virtual void LoadFromFile(const QString& FileName) = 0;
+    virtual void LoadFromStream(TStream& LoadStream) = 0;
+    virtual void Send(TIvoFile& Target) = 0;
+    virtual void SendPage(TIvoFile& Target, int Page) = 0;
+    virtual void SendPages(TIvoFile& Target, int StartPage, int EndPage) = 0;
+    virtual void SaveToFile(const QString& FileName) = 0;
+    virtual void SaveToStream(TStream& SaveStream) = 0;
+    virtual void PlayPage(HDC DC, int Page) = 0;
+    // Frees the record stream and the page index entries.
+    virtual void Clear();
+
+    // The record stream; null until recording or loading.
+    TIvoStream* Stream() const { return FStream.get(); }
+    // Page index; items are TIvoPagePosition, owned by this file.
+    const TIvoList& Pages() const { return FPages; }
+    int PageCount() const { return FPages.Count(); }
+    // Offset of page Page (1-based) in the record stream.
+    int32_t PagePos(int Page) const;
+
+    TIvoPrinterSetup& IvoPrinterSetup() const { return *FIvoPrinterSetup; }
+    void SetIvoPrinterSetup(const TIvoPrinterSetup& Value) { FIvoPrinterSetup->Assign(&Value); }
+    // Zoom in percent applied when playing.
+    int32_t HorzScale() const { return FHorzScale; }
+    void SetHorzScale(int32_t Value) { FHorzScale = Value; }
+    int32_t VertScale() const { return FVertScale; }
+    void SetVertScale(int32_t Value) { FVertScale = Value; }
+    // Origin shift published by the printer player while it plays.
+    int32_t OrgX() const { return FOrgX; }
+    void SetOrgX(int32_t Value) { FOrgX = Value; }
+    int32_t OrgY() const { return FOrgY; }
+    void SetOrgY(int32_t Value) { FOrgY = Value; }
+    bool SetOrigin() const { return FSetOrigin; }
+    void SetSetOrigin(bool Value) { FSetOrigin = Value; }
+    bool IgnorePrinterSettings() const { return FIgnorePrinterSettings; }
+    void SetIgnorePrinterSettings(bool Value) { FIgnorePrinterSettings = Value; }
+    const QString& ExceptionText() const { return FExceptionText; }
+    void SetExceptionText(const QString& Value) { FExceptionText = Value; }
+
+protected:
+    void AddPage(int32_t Pos);
+    void MakeStream();
+
+    std::unique_ptr<TIvoStream> FStream;
+    TIvoList FPages;
+    std::unique_ptr<TIvoPrinterSetup> FIvoPrinterSetup;
+    int32_t FHorzScale = 100;
+    int32_t FVertScale = 100;
+    int32_t FOrgX = 0;
+    int32_t FOrgY = 0;
+    bool FSetOrigin = false;
+    bool FIgnorePrinterSettings = false;
+    QString FExceptionText;
+};
+
+// Kinds of object table entries in memory (the file's codes differ:
+// font 1, pen 2, brush 3).
+enum TIvoIvoFileObjectTypes : uint8_t { aotNone, aotBrush, aotFont, aotPen };
+
+// One object table entry: the recorded description, and the host and device
+// objects made from it while a page plays.
+class TIvoIvoFileObject {
+public:
+    TIvoIvoFileObjectTypes ObjectType = aotNone;
+    std::unique_ptr<TPen> Pen;
+    std::unique_ptr<TBrush> Brush;
+    std::unique_ptr<TFont> Font;
+    HGDIOBJ SelectFont;
+    HGDIOBJ SelectBrush;
+    HGDIOBJ SelectPen;
+    TIvoLogPen LogPen;
+    TIvoLogBrush LogBrush;
+    TIvoLogFont LogFont;
+
+    // Makes the host and device objects when not yet made; fonts get their
+    // height at PixelsPerInchY.
+    void CreateObject(int PixelsPerInchY);
+    // Releases the host and device objects of the entry's kind.
+    void DeleteObject();
+};
+
+// Where played records go instead of a device when a page file exports: one
+// call per record, with coordinates already scaled. The export filters
+// implement it; the default operations ignore the record.
+class TIvoExportTarget {
+public:
+    virtual ~TIvoExportTarget() = default;
+    // True when the player should draw on the device it is given instead.
+    virtual bool IsGraphicExport() const { return false; }
+
+    virtual void SetLogFont(TFont* Font, const TIvoLogFont& LogFont) {}
+    virtual void SetPen(TPen* Pen) {}
+    virtual void SetBrush(TBrush* Brush) {}
+    virtual void SetTextAlign(uint16_t Flags) {}
+    virtual void Textout(int X, int Y, const QString& Text) {}
+    virtual void MoveTo(int X, int Y) {}
+    virtual void LineTo(int X, int Y) {}
+    virtual void PTextout(int X, int Y, const char16_t* Text, int Count) {}
+    virtual void ExtTextout(int X, int Y, uint16_t Options, const TRect& Rect, const char16_t* Text,
+                            uint16_t Count) {}
+    virtual void TextRect(const TRect& Rect, int X, int Y, const QString& Text) {}
+    virtual void FillRect(const TRect& Rect) {}
+    virtual void Rectangle(int X1, int Y1, int X2, int Y2) {}
+    virtual void RoundRect(int X1, int Y1, int X2, int Y2, int X3, int Y3) {}
+    virtual void Ellipse(int X1, int Y1, int X2, int Y2) {}
+    virtual void StretchDraw(const TRect& Rect, TGraphic* Graphic) {}
+    virtual void ShadeRect(const TRect& Rect, int Shade) {}
+    virtual void SetBkColor(TColor Color) {}
+    virtual void TextJustify(const TRect& Rect, int X, int Y, const QString& Text, bool EndParagraph,
+                             const TRect& FullRect) {}
+    virtual void DrawBitmap(int X, int Y, TStream& Stream) {}
+    virtual void StretchDrawBitmap(const TRect& Rect, TStream& Stream) {}
+    virtual void RtfDraw(const TRect& Rect, TStream& Stream, int32_t StartPos, int32_t EndPos,
+                         bool SetDefFont) {}
+    virtual void DrawCheckBox(const TRect& Rect, int CheckStyle, TColor Color, int Thickness) {}
+    virtual void DrawShapeType(int dt, int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4) {}
+    virtual void PolyDrawType(int pt, const TPoint& FirstPoint, int Count) {}
+    virtual void Print3of9Barcode(int Left, int Top, int Width, int Height, int NarrowWidth, int WideWidth,
+                                  bool Inches, bool Vertical, const QString& BarData) {}
+    virtual void Print2of5Barcode(int Left, int Top, int Width, int Height, int NarrowWidth, int WideWidth,
+                                  bool Inches, bool Vertical, const QString& BarData) {}
+};
+
+// Handler of an application record type: reads its payload with the page
+// file's reading primitives and draws on DC.
+using TIvoRecordPrintEvent = std::function<void(HDC DC, TIvoIvoFile& IvoFile)>;
+
+struct TIvoRecType {
+    int16_t RecordType = 0;
+    TIvoRecordPrintEvent RecordPrintEvent;
+};
+
+// Registers a handler for an application record type. A code of a built-in
+// record is never delivered to it. Registrations cannot be removed.
+void IvoAddRecordType(int16_t Code, TIvoRecordPrintEvent Proc);
+// The first registration with Code, or null.
+const TIvoRecType* IvoFindRecordType(int Code);
+
+class TIvoIvoFile : public TIvoFile {
+    IVO_CLASS(TIvoIvoFile, TIvoFile)
+
+public:
+    TIvoIvoFile();
+    ~TIvoIvoFile() override;
+
+    // --- Recording ---
+    // Starts page 1: a printer-setup record of IvoPrinterSetup and a
+    // page-start record.
+    void BeginDoc();
+    // Ends the current page and starts the next with the printer setup as
+    // it is now and selections of the current font, pen and brush.
+    void NewPage();
+    // Ends the last page; writes FileName when CreateFile is set.
+    void EndDoc();
+
+    // The object cache: one table entry per distinct font, pen and brush;
+    // each call records a selection of the entry.
+    void SetFont(const TFont& Font);
+    void SetLogFont(const TFont& Font, const TLogFont& LogFont);
+    void SetPen(const TPen& Pen);
+    void SetBrush(const TBrush& Brush);
+
+    // Drawing records; coordinates are pixels at PixelsPerInchX/Y and are
+    // stored as 16-bit values where the format says so.
+    void SetTextAlign(uint16_t Flags);
+    void Textout(int X, int Y, const QString& Text);
+    void MoveTo(int X, int Y);
+    void LineTo(int X, int Y);
+    void PTextout(int X, int Y, const char16_t* Text, int Count);
+    void ExtTextout(int X, int Y, uint16_t Options, const TRect& Rect, const char16_t* Text, uint16_t Count);
+    void TextRect(const TRect& Rect, int X, int Y, const QString& Text);
+    void FillRect(const TRect& Rect);
+    void Rectangle(int X1, int Y1, int X2, int Y2);
+    void RoundRect(int X1, int Y1, int X2, int Y2, int X3, int Y3);
+    void Ellipse(int X1, int Y1, int X2, int Y2);
+    // Nothing is recorded for a missing graphic or one that saves no bytes.
+    void Draw(int X, int Y, const TGraphic* Graphic);
+    void StretchDraw(const TRect& Rect, const TGraphic* Graphic);
+    // The streams are copied from their beginning; nothing is recorded for a
+    // missing or empty stream.
+    void DrawBitmap(int X, int Y, TStream* Stream);
+    void StretchDrawBitmap(const TRect& Rect, TStream* Stream);
+    void ShadeRect(const TRect& Rect, int Shade);
+    void SetBkColor(TColor Color);
+    void TextJustify(const TRect& Rect, int X, int Y, const QString& Text, bool EndParagraph,
+                     const TRect& FullRect);
+    void RtfDraw(const TRect& Rect, TStream* Stream, int32_t StartPos, int32_t EndPos, bool SetDefFont);
+    void DrawCheckBox(const TRect& Rect, int CheckStyle, TColor Color, int Thickness);
+    void DrawShapeType(int dt, int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4);
+    // Raises EInvalidOperation for more than 32767 points (the count is a
+    // 16-bit field).
+    void PolyDrawType(int pt, const TPoint* Points, int Count);
+    void Print3of9Barcode(int Left, int Top, int Width, int Height, int NarrowWidth, int WideWidth, bool Inches,
+                          bool Vertical, const QString& BarData);
+    void Print2of5Barcode(int Left, int Top, int Width, int Height, int NarrowWidth, int WideWidth, bool Inches,
+                          bool Vertical, const QString& BarData);
+
+    // Appends any record of the list (the operations above do this).
+    template <class R>
+    void WriteRecord(const R& Record);
+
+    // Field writers for application records, in the file's encodings.
+    void WriteType(int16_t Type);
+    void WriteRect(const TRect& Rect);
+    void WriteWord(uint16_t Value);
+    void WriteSmallInt(int16_t Value);
+    void WriteLongInt(int32_t Value);
+    void WriteString(const QString& Text);
+    void WritePChar(const char16_t* Text, int Count);
+    // A data block of the whole of Stream, from its beginning.
+    void WriteStream(TStream& Stream);
+    void WriteBoolean(bool Value);
+    // A type 100 record.
+    void WritePrinterInfo(const TIvoFilePrinterInfo& Info);
+    // A type 101 record of Setup.
+    void WritePrinterSetup(const TIvoPrinterSetup& Setup);
+
+    // --- Reading primitives, for record handlers ---
+    // A read that would run past the end of the stream reads nothing,
+    // returns 0 or an empty value and marks the reading failed; the page
+    // being played then ends after the handler returns.
+    int16_t ReadType();
+    TRect ReadRect();
+    uint16_t ReadWord();
+    int16_t ReadSmallInt();
+    int32_t ReadLongInt();
+    QString ReadString();
+    // Reads a character array into Buffer (at most Count characters are
+    // stored; the rest of the array is skipped). Returns the array's length.
+    int ReadPChar(char16_t* Buffer, int Count);
+    // Appends a data block to Stream.
+    void ReadStream(TStream& Stream);
+    bool ReadBoolean();
+    TIvoFilePrinterInfo ReadPrinterInfo();
+    // Reads a printer-setup record body (after its type) into Setup.
+    bool ReadPrinterSetup(TIvoPrinterSetup& Setup);
+    bool ReadFailed() const { return FReadFailed; }
+
+    // --- Playing ---
+    // Plays page Page (1-based) onto DC, scaled from PixelsPerInchX/Y to
+    // DC's resolution and by HorzScale/VertScale. While recording, only
+    // finished pages play. Raises EListError for a page outside the index.
+    void PlayPage(HDC DC, int Page) override;
+    // Plays one record whose type has just been read; false when the page
+    // cannot go on (unknown type without handler, or a damaged record).
+    bool PlayRecord(int16_t RecType, HDC DC);
+    // The printer settings recorded at the start of Page into APS.
+    bool GetPagePrinterInfo(TIvoPrinterSetup& APS, int Page);
+
+    // Calls Visitor for each record of page Page, as read from the stream,
+    // without drawing; returns false when the page ended on a record that
+    // could not be read or that no one knows. Records of application types
+    // are reported to Unknown (code, then the stream is positioned at the
+    // payload) and the walk ends there.
+    template <class Visitor>
+    bool VisitPage(int Page, Visitor& AVisit);
+
+    // --- Loading, saving, delivery ---
+    void LoadIvoFile(TIvoFile& IvoFile) override {}
+    void LoadPage(TIvoFile& IvoFile, int Page) override {}
+    void LoadPages(TIvoFile& IvoFile, int StartPage, int EndPage) override {}
+    void LoadFromFile(const QString& FileName) override;
+    // Raises Exception "ERROR: not an IVO file" or "This IVO File Version is
+    // not supported"; the page file is then empty.
+    void LoadFromStream(TStream& LoadStream) override;
+    void Send(TIvoFile& Target) override { Target.LoadIvoFile(*this); }
+    void SendPage(TIvoFile& Target, int Page) override { Target.LoadPage(*this, Page); }
+    void SendPages(TIvoFile& Target, int StartPage, int EndPage) override
+    {
+        Target.LoadPages(*this, StartPage, EndPage);
+    }
+    // Writes a temporary file beside FileName and renames it over FileName,
+    // so a failure never leaves a half-written file. Nothing while running.
+    void SaveToFile(const QString& FileName) override;
+    // The whole file into SaveStream (empty, at position 0). Nothing while
+    // running.
+    void SaveToStream(TStream& SaveStream) override;
+    void Clear() override;
+
+    // --- Properties ---
+    float PercentDone() const { return FPercentDone; }
+    void SetPercentDone(float Value) { FPercentDone = Value; }
+    // Page size in pixels at the file's resolution.
+    int PageWidth() const;
+    int PageHeight() const;
+    int PixelsPerInchX() const { return IvoFileInfo.PixelsPerInchX; }
+    void SetPixelsPerInchX(int Value) { IvoFileInfo.PixelsPerInchX = uint16_t(Value); }
+    int PixelsPerInchY() const { return IvoFileInfo.PixelsPerInchY; }
+    void SetPixelsPerInchY(int Value) { IvoFileInfo.PixelsPerInchY = uint16_t(Value); }
+    const QString& Description() const { return FDescription; }
+    void SetDescription(const QString& Value) { FDescription = Value; }
+    TMemoryStream& UserStream() const { return *FUserStream; }
+    // Replaces the user data with a copy of the whole of Value.
+    void SetUserStream(TStream& Value);
+    bool Running() const { return FRunning; }
+    bool CreateFile() const { return FCreateFile; }
+    void SetCreateFile(bool Value) { FCreateFile = Value; }
+    const std::vector<std::unique_ptr<TIvoIvoFileObject>>& Objects() const { return FObjects; }
+    const QString& FileName() const { return FFileName; }
+    void SetFileName(const QString& Value) { FFileName = Value; }
+    int32_t LastFont() const { return FLastFont; }
+    int32_t LastPen() const { return FLastPen; }
+    int32_t LastBrush() const { return FLastBrush; }
+    int32_t CurrFont() const { return FCurrFont; }
+    int32_t CurrPen() const { return FCurrPen; }
+    int32_t CurrBrush() const { return FCurrBrush; }
+    bool Exporting() const { return FExporting; }
+    void SetExporting(bool Value) { FExporting = Value; }
+    // Not owned.
+    TIvoExportTarget* ExportFilter() const { return FExportFilter; }
+    void SetExportFilter(TIvoExportTarget* Value) { FExportFilter = Value; }
+    // Version of the loaded file (5 for a recording).
+    float Version() const { return IvoFileHeader.Version; }
+
+    TIvoFileHeader IvoFileHeader;
+    TIvoFileInfo IvoFileInfo;
+    TIvoFilePrinterInfo IvoFilePrinterInfo;
+
+private:
+    friend class TIvoFieldReader;
+    friend class TIvoDevicePlayer;
+
+    void FlushRecord();
+    void SelectObjectRecord(int32_t Number);
+    int32_t FindOrAddObject(TIvoIvoFileObjectTypes Kind, const TIvoLogFont* Font, const TIvoLogPen* Pen,
+                            const TIvoLogBrush* Brush);
+    void WriteFile(TStream& Target, const TIvoPrinterSetup& StartSetup);
+    void WriteFileTo(const QString& FileName, const TIvoPrinterSetup& StartSetup);
+    void ReadFile(TStream& LoadStream);
+    void ReadObjectTable(TStream& LoadStream, bool Ansi);
+    bool ReadBytes(void* Buffer, int64_t Count);
+    int64_t Remaining() const;
+    bool PlayablePage(int Page) const;
+    void ReleasePlayObjects(HDC DC);
+
+    std::vector<std::unique_ptr<TIvoIvoFileObject>> FObjects;
+    QString FFileName;
+    int32_t FLastFont = -1;
+    int32_t FLastPen = -1;
+    int32_t FLastBrush = -1;
+    int32_t FCurrFont = -1;
+    int32_t FCurrPen = -1;
+    int32_t FCurrBrush = -1;
+    bool FRunning = false;
+    float FPercentDone = 0;
+    QString FDescription;
+    std::unique_ptr<TMemoryStream> FUserStream;
+    bool FCreateFile = false;
+    std::unique_ptr<TIvoPrinterSetup> FIvoStartPrinterSetup;
+    bool FExporting = false;
+    TIvoExportTarget* FExportFilter = nullptr;
+    bool FReadFailed = false;
+    // Bytes of the record being written, appended to the stream at once.
+    QByteArray FRecord;
+};
+
+// --- Templates ---
+
+// Writes record fields in the file's version 5 encodings.
+class TIvoFieldWriter {
+public:
+    explicit TIvoFieldWriter(QByteArray& Bytes) : W(Bytes) {}
+
+    void operator()(int16_t V) { W.SmallInt(V); }
+    void operator()(uint16_t V) { W.Word(V); }
+    void operator()(int32_t V) { W.LongInt(V); }
+    void operator()(bool V) { W.Boolean(V); }
+    void operator()(const TRect& R);
+    void operator()(const QString& Text);
+    void operator()(const TIvoChars& Chars);
+    void operator()(const TIvoDataBlock& Block);
+    void operator()(const TIvoPointList& List);
+    void operator()(const TIvoFilePrinterInfo& Info) { W.PrinterInfo(Info); }
+    void operator()(const TIvoSetupBlock& Block) { W.Bytes(Block.Items.constData(), Block.Items.size()); }
+    void FullRect(const TRect& Full, const TRect&) { (*this)(Full); }
+    static constexpr bool Ok() { return true; }
+
+private:
+    TIvoByteWriter W;
+};
+
+// Reads record fields from a page file's stream in the encodings of the
+// file's version; see TIvoIvoFile's reading primitives.
+class TIvoFieldReader {
+public:
+    explicit TIvoFieldReader(TIvoIvoFile& File) : F(File) {}
+
+    void operator()(int16_t& V) { V = F.ReadSmallInt(); }
+    void operator()(uint16_t& V) { V = F.ReadWord(); }
+    void operator()(int32_t& V) { V = F.ReadLongInt(); }
+    void operator()(bool& V) { V = F.ReadBoolean(); }
+    void operator()(TRect& R) { R = F.ReadRect(); }
+    void operator()(QString& Text) { Text = F.ReadString(); }
+    void operator()(TIvoChars& Chars);
+    void operator()(TIvoDataBlock& Block);
+    void operator()(TIvoPointList& List);
+    void operator()(TIvoFilePrinterInfo& Info) { Info = F.ReadPrinterInfo(); }
+    void operator()(TIvoSetupBlock& Block);
+    // Version 1 files have no full rectangle; it equals the rectangle.
+    void FullRect(TRect& Full, const TRect& Rect);
+    bool Ok() const { return !F.ReadFailed(); }
+
+private:
+    TIvoIvoFile& F;
+};
+
+template <class R>
+void TIvoIvoFile::WriteRecord(const R& Record)
+{
+    FRecord.resize(0);
+    TIvoFieldWriter w(FRecord);
+    w(int16_t(R::Type));
+    R::Fields(Record, w);
+    FlushRecord();
+}
+
+template <class Visitor>
+bool TIvoIvoFile::VisitPage(int Page, Visitor& AVisit)
+{
+    if (!FStream || Page < 1 || Page > PageCount())
+        return false;
+    const int64_t saved = FStream->Position();
+    FStream->SetPosition(PagePos(Page));
+    FReadFailed = false;
+    TIvoFieldReader reader(*this);
+    bool clean = true;
+    while (FStream->Position() < FStream->Size()) {
+        const int16_t type = ReadType();
+        if (FReadFailed) {
+            clean = false;
+            break;
+        }
+        if (type == rtPageEnd)
+            break;
+        if (!IvoVisitRecord(type, reader, AVisit)) {
+            if (!IvoIsBuiltInRecordType(type))
+                AVisit.Unknown(type);
+            clean = false;
+            break;
+        }
+    }
+    FStream->SetPosition(saved);
+    return clean;
+}
+
+}  // namespace ivo
