@@ -11,6 +11,7 @@
 namespace ivo {
 
 class TComponent;
+class TFiler;
 class TPersistent;
 
 // The plain event: who sent it.
@@ -52,6 +53,10 @@ public:
     // Copies Source into this object. The base asks Source to AssignTo this
     // object and raises EConvertError naming both classes when neither can.
     virtual void Assign(const TPersistent* Source);
+
+    // Extra stream properties that the published property table does not
+    // describe: an override calls Filer.DefineProperty for each of them.
+    virtual void DefineProperties(TFiler& Filer) {}
 
 protected:
     virtual void AssignTo(TPersistent* Dest) const;
