@@ -621,8 +621,64 @@ void TDeviceContext::LineTo(int X, int Y)
     const TPoint from = std::exchange(FState.CurrentPosition, TPoint{X, Y});
     if (!PrepareStroke())
         return;
-    FPainter->drawLine(QPoint(from.X, from.Y), QPoint(X, Y));
+    const TPoint points[] = {from, TPoint{X, Y}};
+    DrawOpenLine(points, 2);
     FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+bool TDeviceContext::IsThinSolidPen() const
+{
+    TLogPen pen;
+    return GetObject(FState.Pen, pen) && pen.lopnWidth <= 1 &&
+           (pen.lopnStyle == PS_SOLID || pen.lopnStyle == PS_INSIDEFRAME);
+}
+
+void TDeviceContext::DrawOpenLine(const TPoint* Points, int Count)
+{
+    if (!IsThinSolidPen()) {
+        QPolygon polygon;
+        for (int i = 0; i < Count; ++i)
+            polygon << QPoint(Points[i].X, Points[i].Y);
+        FPainter->drawPolyline(polygon);
+        return;
+    }
+    // Thin solid lines are stepped here, in device pixels, so that each one
+    // covers its start point and leaves out its end point whichever way it
+    // runs (Qt's own stepping leaves out the end with the larger coordinate).
+    const QTransform mapping = Mapping();
+    QList<QPoint> pixels;
+    QPoint start = mapping.map(QPoint(Points[0].X, Points[0].Y));
+    for (int i = 1; i < Count; ++i) {
+        const QPoint end = mapping.map(QPoint(Points[i].X, Points[i].Y));
+        AppendLinePixels(start, end, pixels);
+        start = end;
+    }
+    FPainter->setWorldTransform(FBaseTransform);
+    FPainter->drawPoints(pixels.constData(), int(pixels.size()));
+    ApplyMapping();
+}
+
+void TDeviceContext::AppendLinePixels(QPoint From, QPoint To, QList<QPoint>& Pixels)
+{
+    const int dx = std::abs(To.x() - From.x());
+    const int dy = -std::abs(To.y() - From.y());
+    const int sx = From.x() < To.x() ? 1 : -1;
+    const int sy = From.y() < To.y() ? 1 : -1;
+    int error = dx + dy;
+    int x = From.x();
+    int y = From.y();
+    while (x != To.x() || y != To.y()) {
+        Pixels << QPoint(x, y);
+        const int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x += sx;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y += sy;
+        }
+    }
 }
 
 void TDeviceContext::Rectangle(int X1, int Y1, int X2, int Y2)
@@ -722,11 +778,7 @@ void TDeviceContext::Polyline(const TPoint* Points, int Count)
 {
     if (!Points || Count < 2 || !PrepareStroke())
         return;
-    QPolygon polygon;
-    polygon.reserve(Count);
-    for (int i = 0; i < Count; ++i)
-        polygon << QPoint(Points[i].X, Points[i].Y);
-    FPainter->drawPolyline(polygon);
+    DrawOpenLine(Points, Count);
     FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 

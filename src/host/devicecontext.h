@@ -21,6 +21,8 @@
 #include "host/types.h"
 
 #include <QImage>
+#include <QList>
+#include <QPoint>
 #include <QString>
 #include <QTransform>
 
@@ -327,6 +329,9 @@ private:
     bool PrepareFill();
     bool PrepareShape(bool& HasPen, bool& HasBrush);
     void DrawShapePath(const QPainterPath& Path, bool Closed);
+    bool IsThinSolidPen() const;
+    void DrawOpenLine(const TPoint* Points, int Count);
+    static void AppendLinePixels(QPoint From, QPoint To, QList<QPoint>& Pixels);
     void DrawTextRun(int X, int Y, const QString& Text, const int* Dx, bool Opaque);
     void ArcPath(QPainterPath& Path, int Kind, int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4,
                  int Y4);

@@ -51,7 +51,8 @@ QPageLayout PaperLayout(int PaperWidth, int PaperHeight, TPdfOrientation Orienta
     if (PaperWidth <= 0 || PaperHeight <= 0)
         throw EInvalidOperation(
             QStringLiteral("Paper of %1 x %2 tenths of a millimetre is not possible").arg(PaperWidth).arg(PaperHeight));
-    const QPageSize size(QSizeF(PaperWidth / 10.0, PaperHeight / 10.0), QPageSize::Millimeter);
+    const QPageSize size(QSizeF(PaperWidth / 10.0, PaperHeight / 10.0), QPageSize::Millimeter, QString(),
+                         QPageSize::ExactMatch);
     return QPageLayout(size, Orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF(0, 0, 0, 0));
 }
@@ -80,7 +81,8 @@ TPdfDevice::~TPdfDevice()
 
 TDeviceCaps TPdfDevice::PageCaps() const
 {
-    const QRect full = FWriter->pageLayout().fullRectPixels(FPixelsPerInch);
+    // What the writer really offers: paper sizes pass through whole points.
+    const QRect full(0, 0, FWriter->width(), FWriter->height());
     TDeviceCaps caps;
     caps.PixelsPerInchX = FPixelsPerInch;
     caps.PixelsPerInchY = FPixelsPerInch;

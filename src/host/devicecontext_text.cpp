@@ -296,6 +296,8 @@ void TDeviceContext::DrawTextRun(int X, int Y, const QString& Text, const int* D
         FPainter->fillRect(QRect(left, baseline - cache.Metric.tmAscent, width, cache.Metric.tmHeight),
                            TextQColor(FState.BkColor));
     FPainter->setPen(TextQColor(FState.TextColor));
+    FPainter->setBrush(Qt::NoBrush);
+    FPainter->setBackgroundMode(Qt::TransparentMode);
     if (simple && cache.Raw.isValid()) {
         QList<quint32> glyphs;
         QList<QPointF> positions;

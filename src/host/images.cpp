@@ -19,6 +19,22 @@ void TRasterGraphic::SetImage(const QImage& Value)
     Changed();
 }
 
+namespace {
+
+// Decoders show whatever part of a cut-off picture they got; a picture
+// without its end marker is damaged and is not shown at all. The general
+// decoder leaves the formats that have their own, stricter, class alone.
+bool IsComplete(const QByteArray& Bytes, const QByteArray& Format)
+{
+    if (Format == "jpeg" || Format == "jpg")
+        return Bytes.lastIndexOf("\xFF\xD9") > 2;
+    if (Format == "gif")
+        return Bytes.lastIndexOf(';') > 12;
+    return true;
+}
+
+}  // namespace
+
 void TRasterGraphic::DecodeImage(const QByteArray& Bytes, const char* Format, const char* Kind)
 {
     FImage = QImage();
@@ -27,6 +43,8 @@ void TRasterGraphic::DecodeImage(const QByteArray& Bytes, const char* Format, co
     buffer.setData(Bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, Format);
+    if (!IsComplete(Bytes, reader.format()))
+        throw EInvalidGraphic(QStringLiteral("%1 image is not valid").arg(QLatin1String(Kind)));
     const QSize size = reader.size();
     if (size.isValid() && int64_t(size.width()) * size.height() > kMaxBitmapPixels)
         throw EInvalidGraphic(QStringLiteral("%1 image of %2 x %3 pixels is too large")
@@ -100,11 +118,13 @@ std::unique_ptr<TGraphic> TBitmap::Clone() const
 
 // --- Decoded formats ---
 
-#define IVO_RASTER_FORMAT(Class, Format, Kind)                                   \
+#define IVO_RASTER_LOAD(Class, Format, Kind)                                     \
     void Class::LoadFromStream(TStream& Stream)                                  \
     {                                                                            \
         DecodeImage(Stream.ReadAll(), Format, Kind);                             \
-    }                                                                            \
+    }
+
+#define IVO_RASTER_SAVE_AND_CLONE(Class)                                         \
     void Class::SaveToStream(TStream& Stream) const                              \
     {                                                                            \
         WriteBytes(Stream, FData.isEmpty() ? Encode(FImage, "PNG") : FData);     \
@@ -117,13 +137,31 @@ std::unique_ptr<TGraphic> TBitmap::Clone() const
         return copy;                                                             \
     }
 
-IVO_RASTER_FORMAT(TIcon, "ico", "icon")
-IVO_RASTER_FORMAT(TPngImage, "png", "PNG")
-IVO_RASTER_FORMAT(TGIFImage, "gif", "GIF")
-IVO_RASTER_FORMAT(TJPEGImage, "jpeg", "JPEG")
-IVO_RASTER_FORMAT(TGeneralImage, "", "")
+IVO_RASTER_LOAD(TIcon, "ico", "icon")
+IVO_RASTER_LOAD(TPngImage, "png", "PNG")
+IVO_RASTER_LOAD(TGIFImage, "gif", "GIF")
+IVO_RASTER_LOAD(TJPEGImage, "jpeg", "JPEG")
+IVO_RASTER_SAVE_AND_CLONE(TIcon)
+IVO_RASTER_SAVE_AND_CLONE(TPngImage)
+IVO_RASTER_SAVE_AND_CLONE(TGIFImage)
+IVO_RASTER_SAVE_AND_CLONE(TJPEGImage)
+IVO_RASTER_SAVE_AND_CLONE(TGeneralImage)
 
-#undef IVO_RASTER_FORMAT
+void TGeneralImage::LoadFromStream(TStream& Stream)
+{
+    const QByteArray bytes = Stream.ReadAll();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = QImageReader(&buffer).format();
+    static const QList<QByteArray> ownClasses = {"bmp", "dib", "png", "gif", "jpeg", "jpg", "ico", "cur"};
+    if (ownClasses.contains(format))
+        throw EInvalidGraphic(QStringLiteral("Image is not valid"));
+    DecodeImage(bytes, "", "");
+}
+
+#undef IVO_RASTER_LOAD
+#undef IVO_RASTER_SAVE_AND_CLONE
 
 // --- TPicture ---
 

@@ -1,6 +1,7 @@
 #include "output/ivofile.h"
 
 #include "host/application.h"
+#include "host/images.h"
 #include "host/sysutils.h"
 
 #include <QDir>
@@ -220,6 +221,7 @@ void TIvoIvoFile::Clear()
     FCurrFont = FCurrPen = FCurrBrush = -1;
     FLastFont = FLastPen = FLastBrush = -1;
     FObjects.clear();
+    FObjectIndex.clear();
     FUserStream->Clear();
 }
 
@@ -296,13 +298,19 @@ void TIvoIvoFile::SelectObjectRecord(int32_t Number)
 int32_t TIvoIvoFile::FindOrAddObject(TIvoIvoFileObjectTypes Kind, const TIvoLogFont* Font,
                                       const TIvoLogPen* Pen, const TIvoLogBrush* Brush)
 {
-    for (size_t i = 0; i < FObjects.size(); ++i) {
-        const TIvoIvoFileObject& entry = *FObjects[i];
-        if (entry.ObjectType != Kind)
-            continue;
-        if ((Font && entry.LogFont == *Font) || (Pen && entry.LogPen == *Pen) || (Brush && entry.LogBrush == *Brush))
-            return int32_t(i);
-    }
+    // Equal descriptions are equal stored bytes (fonts: the 18 attribute
+    // bytes and the name), so the stored form is the key.
+    QByteArray key;
+    TIvoByteWriter w(key);
+    w.Byte(Kind);
+    if (Font)
+        w.LogFont(*Font);
+    if (Pen)
+        w.LogPen(*Pen);
+    if (Brush)
+        w.LogBrush(*Brush);
+    if (const auto found = FObjectIndex.constFind(key); found != FObjectIndex.constEnd())
+        return found.value();
     // Select-object records carry the number as a SmallInt.
     if (FObjects.size() >= 32768)
         throw EInvalidOperation(
@@ -316,7 +324,9 @@ int32_t TIvoIvoFile::FindOrAddObject(TIvoIvoFileObjectTypes Kind, const TIvoLogF
     if (Brush)
         entry->LogBrush = *Brush;
     FObjects.push_back(std::move(entry));
-    return int32_t(FObjects.size() - 1);
+    const int32_t number = int32_t(FObjects.size() - 1);
+    FObjectIndex.insert(key, number);
+    return number;
 }
 
 void TIvoIvoFile::SetFont(const TFont& Font)
@@ -413,6 +423,44 @@ void TIvoIvoFile::Ellipse(int X1, int Y1, int X2, int Y2)
     WriteRecord(TIvoRecEllipse{S(X1), S(Y1), S(X2), S(Y2)});
 }
 
+namespace {
+
+// The graphic as it saves itself, and the kind Word recorded with it.
+QByteArray SavedGraphic(const TGraphic* Graphic, uint16_t& Kind)
+{
+    if (!Graphic || Graphic->Empty())
+        return QByteArray();
+    TMemoryStream data;
+    Graphic->SaveToStream(data);
+    if (Graphic->InheritsFrom("TBitmap"))
+        Kind = IvoGraphicBitmap;
+    else if (Graphic->InheritsFrom("TIcon"))
+        Kind = IvoGraphicIcon;
+    else if (Graphic->InheritsFrom("TMetafile"))
+        Kind = IvoGraphicMetafile;
+    else
+        Kind = IvoGraphicOther;
+    return data.Data();
+}
+
+}  // namespace
+
+void TIvoIvoFile::Draw(int X, int Y, const TGraphic* Graphic)
+{
+    uint16_t kind = IvoGraphicOther;
+    const QByteArray data = SavedGraphic(Graphic, kind);
+    if (!data.isEmpty())
+        WriteRecord(TIvoRecDraw{S(X), S(Y), kind, {data}});
+}
+
+void TIvoIvoFile::StretchDraw(const TRect& Rect, const TGraphic* Graphic)
+{
+    uint16_t kind = IvoGraphicOther;
+    const QByteArray data = SavedGraphic(Graphic, kind);
+    if (!data.isEmpty())
+        WriteRecord(TIvoRecStretchDraw{Rect, kind, {data}});
+}
+
 void TIvoIvoFile::DrawBitmap(int X, int Y, TStream* Stream)
 {
     if (!Stream || Stream->Size() == 0)
@@ -427,7 +475,7 @@ void TIvoIvoFile::StretchDrawBitmap(const TRect& Rect, TStream* Stream)
     WriteRecord(TIvoRecStretchDrawBitmap{Rect, {WholeStream(*Stream)}});
 }
 
-void TIvoIvoFile::ShadeRect(const TRect& Rect, int Shade) { WriteRecord(TIvoRecShadeRect{Rect, S(Shade)}); }
+void TIvoIvoFile::ShadeRect(const TRect& Rect, TIvoShadePercent Shade) { WriteRecord(TIvoRecShadeRect{Rect, S(Shade)}); }
 void TIvoIvoFile::SetBkColor(TColor Color) { WriteRecord(TIvoRecSetBkColor{Color}); }
 
 void TIvoIvoFile::TextJustify(const TRect& Rect, int X, int Y, const QString& Text, bool EndParagraph,
@@ -447,17 +495,17 @@ void TIvoIvoFile::RtfDraw(const TRect& Rect, TStream* Stream, int32_t StartPos, 
     WriteRecord(record);
 }
 
-void TIvoIvoFile::DrawCheckBox(const TRect& Rect, int CheckStyle, TColor Color, int Thickness)
+void TIvoIvoFile::DrawCheckBox(const TRect& Rect, TIvoCheckStyle CheckStyle, TColor Color, int Thickness)
 {
     WriteRecord(TIvoRecDrawCheckBox{Rect, S(CheckStyle), Color, S(Thickness)});
 }
 
-void TIvoIvoFile::DrawShapeType(int dt, int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4)
+void TIvoIvoFile::DrawShapeType(TIvoDrawType dt, int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4)
 {
     WriteRecord(TIvoRecDrawShapeType{S(dt), X1, X2, X3, X4, Y1, Y2, Y3, Y4});
 }
 
-void TIvoIvoFile::PolyDrawType(int pt, const TPoint* Points, int Count)
+void TIvoIvoFile::PolyDrawType(TIvoPolyType pt, const TPoint* Points, int Count)
 {
     if (Count > 32767)
         throw EInvalidOperation(

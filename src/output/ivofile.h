@@ -11,8 +11,10 @@
 #include "output/ivolib.h"
 #include "output/ivostr.h"
 #include "output/ivotypes.h"
+#include "output/ivoutil.h"
 #include "printing/ivosetup.h"
 
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -22,13 +24,8 @@
 
 namespace ivo {
 
-class TDeviceContext;
-struct TDeviceObject;
 class TGraphic;
 class TIvoIvoFile;
-// The device handle pages are played onto; see host/devicecontext.h.
-using HDC = TDeviceContext*;
-using HGDIOBJ = std::shared_ptr<const TDeviceObject>;
 
 // One page index entry: offset of the page's first record in the record
 // stream.
@@ -155,7 +152,7 @@ public:
     virtual void RoundRect(int X1, int Y1, int X2, int Y2, int X3, int Y3) {}
     virtual void Ellipse(int X1, int Y1, int X2, int Y2) {}
     virtual void StretchDraw(const TRect& Rect, TGraphic* Graphic) {}
-    virtual void ShadeRect(const TRect& Rect, int Shade) {}
+    virtual void ShadeRect(const TRect& Rect, TIvoShadePercent Shade) {}
     virtual void SetBkColor(TColor Color) {}
     virtual void TextJustify(const TRect& Rect, int X, int Y, const QString& Text, bool EndParagraph,
                              const TRect& FullRect) {}
@@ -163,14 +160,40 @@ public:
     virtual void StretchDrawBitmap(const TRect& Rect, TStream& Stream) {}
     virtual void RtfDraw(const TRect& Rect, TStream& Stream, int32_t StartPos, int32_t EndPos,
                          bool SetDefFont) {}
-    virtual void DrawCheckBox(const TRect& Rect, int CheckStyle, TColor Color, int Thickness) {}
-    virtual void DrawShapeType(int dt, int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4) {}
-    virtual void PolyDrawType(int pt, const TPoint& FirstPoint, int Count) {}
+    virtual void DrawCheckBox(const TRect& Rect, TIvoCheckStyle CheckStyle, TColor Color, int Thickness) {}
+    virtual void DrawShapeType(TIvoDrawType dt, int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4) {}
+    virtual void PolyDrawType(TIvoPolyType pt, const TPoint& FirstPoint, int Count) {}
     virtual void Print3of9Barcode(int Left, int Top, int Width, int Height, int NarrowWidth, int WideWidth,
                                   bool Inches, bool Vertical, const QString& BarData) {}
     virtual void Print2of5Barcode(int Left, int Top, int Width, int Height, int NarrowWidth, int WideWidth,
                                   bool Inches, bool Vertical, const QString& BarData) {}
 };
+
+// Drawing services of the label layer that pages need while they play (and
+// the canvas on a printer): the two bar code kinds and the rich-text drawer.
+// The label layer installs them; until then those records draw nothing.
+struct TIvoBarcodeRequest {
+    int16_t RecordType = 0;         // rtPrint3of9Barcode or rtPrint2of5Barcode
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    int NarrowWidth = 0, WideWidth = 0;
+    bool Inches = false;            // widths in thousandths of an inch
+    bool Vertical = false;
+    QString Data;
+    HGDIOBJ Brush;                  // the brush the bars are drawn with
+};
+using TIvoBarcodeDrawer = std::function<void(HDC DC, const TIvoBarcodeRequest& Request)>;
+extern TIvoBarcodeDrawer IvoDrawBarcode;
+
+struct TIvoRichTextRequest {
+    const TFont* Font = nullptr;    // default font of the text
+    bool SetDefFont = false;
+    int32_t StartPos = 0, EndPos = 0;
+    int PixelsPerInchX = 96, PixelsPerInchY = 96;
+    TRect Rect;
+    QByteArray RichText;
+};
+using TIvoRichTextDrawer = std::function<void(HDC DC, const TIvoRichTextRequest& Request)>;
+extern TIvoRichTextDrawer IvoDrawRichText;
 
 // Handler of an application record type: reads its payload with the page
 // file's reading primitives and draws on DC.
@@ -231,16 +254,16 @@ public:
     // missing or empty stream.
     void DrawBitmap(int X, int Y, TStream* Stream);
     void StretchDrawBitmap(const TRect& Rect, TStream* Stream);
-    void ShadeRect(const TRect& Rect, int Shade);
+    void ShadeRect(const TRect& Rect, TIvoShadePercent Shade);
     void SetBkColor(TColor Color);
     void TextJustify(const TRect& Rect, int X, int Y, const QString& Text, bool EndParagraph,
                      const TRect& FullRect);
     void RtfDraw(const TRect& Rect, TStream* Stream, int32_t StartPos, int32_t EndPos, bool SetDefFont);
-    void DrawCheckBox(const TRect& Rect, int CheckStyle, TColor Color, int Thickness);
-    void DrawShapeType(int dt, int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4);
+    void DrawCheckBox(const TRect& Rect, TIvoCheckStyle CheckStyle, TColor Color, int Thickness);
+    void DrawShapeType(TIvoDrawType dt, int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4);
     // Raises EInvalidOperation for more than 32767 points (the count is a
     // 16-bit field).
-    void PolyDrawType(int pt, const TPoint* Points, int Count);
+    void PolyDrawType(TIvoPolyType pt, const TPoint* Points, int Count);
     void Print3of9Barcode(int Left, int Top, int Width, int Height, int NarrowWidth, int WideWidth, bool Inches,
                           bool Vertical, const QString& BarData);
     void Print2of5Barcode(int Left, int Top, int Width, int Height, int NarrowWidth, int WideWidth, bool Inches,
@@ -385,6 +408,9 @@ private:
     void ReleasePlayObjects(HDC DC);
 
     std::vector<std::unique_ptr<TIvoIvoFileObject>> FObjects;
+    // The object cache's index: an entry's kind and stored bytes to its
+    // number (the first entry with that description).
+    QHash<QByteArray, int32_t> FObjectIndex;
     QString FFileName;
     int32_t FLastFont = -1;
     int32_t FLastPen = -1;

@@ -80,6 +80,28 @@ TEST(DeviceContext, LinesLeaveOutTheirEndPoint)
     EXPECT_EQ(d.GetCurrentPosition(), (TPoint{10, 5}));
 }
 
+TEST(DeviceContext, LinesInAnyDirectionCoverTheirStartOnly)
+{
+    // A frame drawn corner to corner: each side starts where the previous
+    // one ended, so every corner is covered exactly once.
+    TImageDevice d(20, 20);
+    d.MoveTo(2, 2);
+    d.LineTo(12, 2);
+    d.LineTo(12, 9);
+    d.LineTo(2, 9);
+    d.LineTo(2, 2);
+    EXPECT_EQ(InkBounds(d.Image()), QRect(QPoint(2, 2), QPoint(12, 9)));
+    for (const QPoint corner : {QPoint(2, 2), QPoint(12, 2), QPoint(12, 9), QPoint(2, 9)})
+        EXPECT_EQ(Pixel(d, corner.x(), corner.y()), kBlack);
+
+    TImageDevice diagonal(20, 20);
+    diagonal.MoveTo(8, 2);
+    diagonal.LineTo(2, 8);
+    EXPECT_EQ(Pixel(diagonal, 8, 2), kBlack);
+    EXPECT_EQ(Pixel(diagonal, 2, 8), kWhite);
+    EXPECT_EQ(InkBounds(diagonal.Image()), QRect(QPoint(3, 2), QPoint(8, 7)));
+}
+
 TEST(DeviceContext, RectangleOutlinesInsideItsRightAndBottom)
 {
     TImageDevice d(40, 40);
@@ -331,6 +353,17 @@ TEST(DeviceContext, ExtTextOutClippedKeepsTextInsideItsRectangle)
     both.SetBkColor(clYellow);
     both.ExtTextOut(10, 5, ETO_CLIPPED | ETO_OPAQUE, &r, QStringLiteral("WWWWWW"));
     EXPECT_EQ(InkBounds(both.Image()), QRect(10, 5, 30, 45));
+}
+
+TEST(DeviceContext, TextAfterShapesIsDrawnWhereAsked)
+{
+    // Shapes leave the painter with an opaque background and a brush; text
+    // drawn after them once came out nowhere.
+    TImageDevice shapes(100, 100), plain(100, 100);
+    shapes.Rectangle(60, 60, 70, 70);
+    shapes.TextOut(5, 50, QStringLiteral("HI"));
+    plain.TextOut(5, 50, QStringLiteral("HI"));
+    EXPECT_EQ(shapes.Image().copy(0, 0, 50, 100), plain.Image().copy(0, 0, 50, 100));
 }
 
 TEST(DeviceContext, OpaqueBackgroundModeFillsTheTextCell)
