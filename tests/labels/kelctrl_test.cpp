@@ -316,7 +316,8 @@ TEST(KelTextLabel, WrappedCaptionPrintsEveryLineOnceAcrossTheBandsParts)
     LabelReport r;
     auto* label = r.Add<TKelTextLabel>(0, 0, 120, 20);
     label->SetCaption("A wrapping caption that runs on for many words so that it needs a good number of lines "
-                      "and therefore has to continue on the pages that follow the first one");
+                      "and therefore has to continue on the pages that follow the first one, where each part "
+                      "of the band holds only a few of its lines before the page is full again");
     label->SetWrapText(true);
     label->SetBorderType(btSingle);
 
@@ -333,7 +334,7 @@ TEST(KelTextLabel, WrappedCaptionPrintsEveryLineOnceAcrossTheBandsParts)
         if (!label->EndPrint()) {
             r.Rec.NewPage();
             ++pages;
-            space = 45;
+            space = 40;
         }
     }
     ASSERT_GT(pages, 2);
@@ -439,12 +440,18 @@ TEST(KelvarLabel, MemoValuesWrapThroughTheMemoEngine)
     Advance({notes});
     auto* label = r.Add<TKelvarlabel>(0, 0, 200, 40);
     label->SetVariable(notes);
-    EXPECT_TRUE(label->IsMemo()) << "a memo value wraps without WrapText";
+    EXPECT_TRUE(label->IsMemo()) << "a memo value goes through the memo engine without WrapText";
     label->SetStretch(true);
     label->StartPrint();
     label->PrintHeight(r.Page, 200, 200);
     EXPECT_TRUE(label->EndPrint());
-    EXPECT_EQ(Only(r.Rec.Records(), {"TextJustify"}).size(), 2);
+
+    label->SetWrapText(true);
+    r.Rec.NewPage();
+    label->StartPrint();
+    label->PrintHeight(r.Page, 200, 200);
+    EXPECT_EQ(Only(r.Rec.Records(1), {"TextJustify"}).size(), 1) << "without WrapText only the first line shows";
+    EXPECT_EQ(Only(r.Rec.Records(2), {"TextJustify"}).size(), 2);
 }
 
 TEST(KelTotalvarLabel, PrintsTheFigureOfItsLevel)
@@ -484,4 +491,28 @@ TEST(KelTotalvarLabel, PrintsTheFigureOfItsLevel)
     EXPECT_EQ(unbound->DataNow(), "Fill in variable.");
     total->Free();
     EXPECT_EQ(own->TotalVariable(), nullptr);
+}
+
+TEST(KelLabel, PaintsInTheDesignerThroughACanvasOnTheDevice)
+{
+    LabelReport r;
+    auto* label = r.Add<TKelTextLabel>(0, 0, 80, 20);
+    label->SetCaption("Wide");
+    label->SetAlignVertical(laTop);
+    TImageDevice device(80, 20);
+    label->Paint(&device);
+    EXPECT_FALSE(label->Painting());
+
+    const QImage& image = device.Image();
+    auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+    int guide = 0;
+    for (int x = 0; x < 79; ++x)
+        guide += dark(x, 0);
+    EXPECT_GT(guide, 10) << "a dotted guide along the top";
+    EXPECT_LT(guide, 79) << "dotted, not solid";
+    int ink = 0;
+    for (int y = 3; y < 17; ++y)
+        for (int x = 3; x < 60; ++x)
+            ink += dark(x, y);
+    EXPECT_GT(ink, 20) << "the caption is drawn";
 }
