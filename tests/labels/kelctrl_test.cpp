@@ -516,3 +516,94 @@ TEST(KelLabel, PaintsInTheDesignerThroughACanvasOnTheDevice)
             ink += dark(x, y);
     EXPECT_GT(ink, 20) << "the caption is drawn";
 }
+
+// --- Rich text and design-time sizing ---
+
+namespace {
+
+// Records what labels write into rich text.
+class RtfLog : public TKelLabelRtf {
+public:
+    void DefineTab(int32_t XPos, int Alignment) override { Lines << QStringLiteral("tab %1 %2").arg(XPos).arg(Alignment); }
+    void Tab() override { Lines << "\\tab"; }
+    void SetFont(const TFont& Font) override
+    {
+        Lines << QStringLiteral("font%1").arg(Font.Style().Contains(fsUnderline) ? " underlined" : "");
+    }
+    void TextOut(const QString& Text) override { Lines << "text " + Text; }
+
+    QStringList Lines;
+};
+
+}  // namespace
+
+TEST(KelLabel, WritesItsRowIntoRichText)
+{
+    LabelReport r;
+    auto* label = r.Add<TKelTextLabel>(96, 0, 96, 20);
+    label->SetCaption("Name");
+    label->Font()->SetStyle(TFontStyles{fsUnderline});
+    label->SetRow(1);
+    RtfLog rtf;
+    label->PrintTab(r.Page, rtf, 0);
+    label->PrintRtf(r.Page, rtf, 0);
+    EXPECT_TRUE(rtf.Lines.isEmpty()) << "another row";
+    label->PrintTab(r.Page, rtf, 1);
+    label->SetAlignHorizontal(laRight);
+    label->PrintTab(r.Page, rtf, 1);
+    label->PrintRtf(r.Page, rtf, 1);
+    // One inch is 1440 twips; a right tab sits at the label's right edge.
+    EXPECT_EQ(rtf.Lines, (QStringList{"tab 1440 0", "tab 2880 2", "font", "\\tab", "font underlined", "text Name"}));
+    EXPECT_TRUE(label->EndPrint());
+}
+
+TEST(KelTextLabel, WritesOneRowPerMemoLineIntoRichText)
+{
+    LabelReport r;
+    auto* label = r.Add<TKelTextLabel>(0, 0, 200, 20);
+    label->SetLines({"a\tb", "c"});
+    label->SetWrapText(true);
+    label->SetRow(3);
+    RtfLog rtf;
+    label->StartPrint();
+    for (int row = 3; row <= 4; ++row) {
+        label->PrintTab(r.Page, rtf, row);
+        label->PrintRtf(r.Page, rtf, row);
+    }
+    // Left tabs at XPos (Left + 1) + the margin + each part's position.
+    EXPECT_EQ(rtf.Lines, (QStringList{"tab 45 0", "tab 765 0", "font", "\\tab", "font", "text a", "\\tab", "font",
+                                      "text b", "tab 45 0", "font", "\\tab", "font", "text c"}));
+    EXPECT_TRUE(label->EndPrint());
+}
+
+TEST(KelLabel, FontTakesThePageResolutionWhenLoaded)
+{
+    LabelReport r;
+    r.Report->SetPixelsPerInch(300);
+    auto* label = r.Add<TKelTextLabel>(0, 0, 60, 20);
+    label->Font()->SetHeight(-40);
+    ASSERT_FALSE(label->ParentFont());
+    ASSERT_EQ(label->Font()->PixelsPerInch(), 96);
+    label->Loaded();
+    EXPECT_EQ(label->Font()->PixelsPerInch(), 300);
+    EXPECT_EQ(label->Font()->Height(), -40) << "the pixel height is kept";
+}
+
+TEST(KelLabel, AutoSizeFitsTheCaptionInTheDesigner)
+{
+    LabelReport r;
+    auto* label = r.Add<TKelTextLabel>(0, 0, 10, 10);
+    label->SetCaption("Customer name");
+    label->SetAutoSize(true);
+    EXPECT_EQ(label->Width(), 10) << "only in the designer";
+    label->SetAutoSize(false);
+
+    label->SetDesigning(true);
+    label->SetAutoSize(true);
+    const TTextMetric metric = IvoMeasureFontMetrics(*label->Font(), 96);
+    const int textWidth = IvoMeasureTextWidth(*label->Font(), 96, "Customer name");
+    EXPECT_EQ(label->Width(), textWidth + 4 + metric.tmMaxCharWidth);
+    EXPECT_EQ(label->Height(), 11 + 4);
+    label->SetBorderMargin(5);
+    EXPECT_EQ(label->Height(), 11 + 10) << "the margin resizes an auto-sized label";
+}
