@@ -6,6 +6,7 @@
 #include "values/kelvar.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -38,6 +39,12 @@ using TKelBandPrintEvent = std::function<void(TKelBand* Band)>;
 using TKelPrintWhenEvent = std::function<void(TKelBand* Band, bool& Result)>;
 using TKelReportPrintEvent = std::function<void(TKelReport* Report)>;
 using TKelPromptPrintEvent = std::function<void(TKelPage* Page, bool& Result)>;
+using TKelOnUpdateStatus = std::function<void(TKelPage* Page, TKelStatus Stat)>;
+using TKelDataFilterEvent = std::function<void(TPersistent* Sender, bool& Result)>;
+// IvoOutput is the run's output object.
+using TKelOnNewPage = std::function<void(TKelGrouppage* Page, TPersistent* IvoOutput, int32_t PageNum)>;
+using TKelPageAfterSkipEvent = std::function<void(TKelGrouppage* Page)>;
+using TKelOnBeforeNewPage = std::function<void(TKelPage* Page, bool& DoNewPage)>;
 
 // Called for every report created on the design surface; the design-time
 // tools install it.
@@ -241,6 +248,8 @@ public:
     bool CloseDataSet() const { return FCloseDataSet; }
     void SetCloseDataSet(bool Value) { FCloseDataSet = Value; }
 
+    void DefineProperties(TFiler& Filer) override;
+
 protected:
     bool AcceptsPage(TWinControl* AParent) const override;
     void JoinPageKindList(TKelGrouppage* Page) override;
@@ -314,6 +323,8 @@ public:
     void DeleteBands();
 
     TNotifyEvent OnCheckBroken;
+
+    void DefineProperties(TFiler& Filer) override;
 
 protected:
     void BeforeDestruction() override;
@@ -447,6 +458,49 @@ public:
     // Tells the page manager of the design surface; nothing outside it.
     void UpdatePageManager();
 
+    bool TwoPass() const { return FTwoPass; }
+    void SetTwoPass(bool Value) { FTwoPass = Value; }
+    TKelOutputType OutputType() const { return FOutputType; }
+    void SetOutputType(TKelOutputType Value) { FOutputType = Value; }
+    // The page file written for the file destination; empty writes none.
+    const QString& IvoFileName() const { return FIvoFileName; }
+    void SetIvoFileName(const QString& Value) { FIvoFileName = Value; }
+    const QString& Description() const { return FDescription; }
+    void SetDescription(const QString& Value) { FDescription = Value; }
+    const QString& RtfFile() const { return FRtfFile; }
+    void SetRtfFile(const QString& Value) { FRtfFile = Value; }
+    bool CloseDataSet() const { return FCloseDataSet; }
+    void SetCloseDataSet(bool Value) { FCloseDataSet = Value; }
+    TKelDataRange DataRange() const { return FDataRange; }
+    void SetDataRange(TKelDataRange Value) { FDataRange = Value; }
+    bool OmitLastPgFt() const { return FOmitLastPgFt; }
+    void SetOmitLastPgFt(bool Value) { FOmitLastPgFt = Value; }
+    bool CloseDataSources() const { return FCloseDataSources; }
+    void SetCloseDataSources(bool Value) { FCloseDataSources = Value; }
+    bool NoDataQuit() const { return FNoDataQuit; }
+    void SetNoDataQuit(bool Value) { FNoDataQuit = Value; }
+    bool NoRecordCount() const { return FNoRecordCount; }
+    void SetNoRecordCount(bool Value) { FNoRecordCount = Value; }
+    bool GroupPageBreaks() const { return FGroupPageBreaks; }
+    void SetGroupPageBreaks(bool Value) { FGroupPageBreaks = Value; }
+    // Data-source names that get no guide on the design surface.
+    const QStringList& NoDsgList() const { return FNoDsgList; }
+    void SetNoDsgList(const QStringList& Value) { FNoDsgList = Value; }
+
+    void DefineProperties(TFiler& Filer) override;
+
+    TNotifyEvent OnPreview;
+    TKelOnUpdateStatus OnUpdateStatus;
+    TNotifyEvent OnUpdate;
+    TNotifyEvent OnDataStart;
+    TNotifyEvent OnDataSkip;
+    TNotifyEvent OnDataFinish;
+    TKelDataFilterEvent OnDataFilter;
+    TNotifyEvent OnNoData;
+    TKelOnNewPage OnNewPage;
+    TKelOnBeforeNewPage OnBeforeNewPage;
+    TKelPageAfterSkipEvent OnAfterDataSkip;
+
 protected:
     void BeforeDestruction() override;
 
@@ -486,6 +540,19 @@ private:
     std::vector<TKelBand*> FDataHFBands;
     std::vector<TKelBand*> FOverLayBands;
     std::vector<TKelBand*> FOverLayList;
+    bool FTwoPass = false;
+    TKelOutputType FOutputType = otNormal;
+    QString FIvoFileName;
+    QString FDescription;
+    QString FRtfFile;
+    bool FCloseDataSet = false;
+    TKelDataRange FDataRange = drAllRecords;
+    bool FOmitLastPgFt = false;
+    bool FCloseDataSources = true;
+    bool FNoDataQuit = false;
+    bool FNoRecordCount = false;
+    bool FGroupPageBreaks = false;
+    QStringList FNoDsgList;
 };
 
 // The class of every page the system creates, and the only parent that sub
@@ -540,6 +607,8 @@ public:
     TKelPromptPrintEvent OnPromptPrint;
     TKelReportPrintEvent OnBeforePrint;
     TKelReportPrintEvent OnAfterPrint;
+
+    void DefineProperties(TFiler& Filer) override;
 
 private:
     std::unique_ptr<TKelRptDsgn> FRepDesign;

@@ -44,9 +44,11 @@ QChar SeparatorOf(const QString& QtFormat, QChar Fallback)
 
 // Translates a Qt date or time picture into the FormatDateTime language:
 // M becomes m, m (minutes) becomes n, H becomes h, AP/ap/A/a become ampm,
-// t (time zone) is dropped, the separators become '/' and ':', and other
-// letters are kept in quotes so they stay literal.
-QString FromQtPicture(const QString& QtFormat, QChar DateSeparator, QChar TimeSeparator)
+// t (time zone) is dropped, the separators become '/' and ':' (when
+// TranslateSeparators is set), and other letters are kept in quotes so they
+// stay literal. Long dates keep their punctuation as written: the '.' of
+// "d. MMMM" is not a date separator.
+QString FromQtPicture(const QString& QtFormat, QChar DateSeparator, QChar TimeSeparator, bool TranslateSeparators)
 {
     QString result;
     const int length = int(QtFormat.size());
@@ -80,9 +82,9 @@ QString FromQtPicture(const QString& QtFormat, QChar DateSeparator, QChar TimeSe
                 run = 2;
         } else if (ch == u't')
             ;
-        else if (ch == DateSeparator)
+        else if (TranslateSeparators && ch == DateSeparator)
             result += QString(run, u'/');
-        else if (ch == TimeSeparator)
+        else if (TranslateSeparators && ch == TimeSeparator)
             result += QString(run, u':');
         else if (ch.isLetter() || ch == u'"' || ch == u'/' || ch == u':')
             result += u'"' + same + u'"';
@@ -173,10 +175,12 @@ TFormatSettings TFormatSettings::FromLocale(const QLocale& Locale)
     const QString shortTime = Locale.timeFormat(QLocale::ShortFormat);
     s.DateSeparator = SeparatorOf(shortDate, u'/');
     s.TimeSeparator = SeparatorOf(shortTime, u':');
-    s.ShortDateFormat = FromQtPicture(shortDate, s.DateSeparator, s.TimeSeparator);
-    s.LongDateFormat = FromQtPicture(Locale.dateFormat(QLocale::LongFormat), s.DateSeparator, s.TimeSeparator);
-    s.ShortTimeFormat = FromQtPicture(shortTime, s.DateSeparator, s.TimeSeparator);
-    s.LongTimeFormat = FromQtPicture(Locale.timeFormat(QLocale::LongFormat), s.DateSeparator, s.TimeSeparator);
+    const QString longDate = Locale.dateFormat(QLocale::LongFormat);
+    const QString longTime = Locale.timeFormat(QLocale::LongFormat);
+    s.ShortDateFormat = FromQtPicture(shortDate, s.DateSeparator, s.TimeSeparator, true);
+    s.LongDateFormat = FromQtPicture(longDate, s.DateSeparator, s.TimeSeparator, false);
+    s.ShortTimeFormat = FromQtPicture(shortTime, s.DateSeparator, s.TimeSeparator, true);
+    s.LongTimeFormat = FromQtPicture(longTime, s.DateSeparator, s.TimeSeparator, true);
     if (!Locale.amText().isEmpty())
         s.TimeAMString = Locale.amText();
     if (!Locale.pmText().isEmpty())

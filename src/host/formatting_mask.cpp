@@ -120,11 +120,11 @@ QString FormatMaskText(const QString& EditMask, const QString& Value)
 QString FormatMaskText(const QString& EditMask, const QString& Value, const TFormatSettings& Settings)
 {
     const TEditMask mask = ParseEditMask(EditMask, Settings);
+    if (mask.Positions.empty())
+        return Value;
     int places = 0;
     for (const TMaskPosition& p : mask.Positions)
         places += p.Literal ? 0 : 1;
-    if (places == 0 && mask.Positions.empty())
-        return Value;
     const QString chars = PlaceCharacters(mask, Value);
     // Characters beyond the mask's places are dropped; missing ones blank
     // the first places with '!', the last ones without.

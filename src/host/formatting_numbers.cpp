@@ -361,16 +361,16 @@ TPicture ParsePicture(const QString& Section)
     return p;
 }
 
-bool HasPlaceholders(const TPicture& P)
+// False for a picture of text only, which shows no digits and so no sign.
+bool ShowsDigits(const TPicture& P)
 {
-    return P.IntegerPlaces + P.MaxDecimals > 0;
+    const auto isPoint = [](const TPictureToken& t) { return t.Kind == ptDecimalPoint; };
+    return P.IntegerPlaces + P.MaxDecimals > 0 || std::any_of(P.Tokens.begin(), P.Tokens.end(), isPoint);
 }
 
 // Rounds D the way Picture shows it.
 void RoundForPicture(TDecimal& D, const TPicture& P)
 {
-    if (!HasPlaceholders(P))
-        return;
     if (P.Scientific)
         RoundToSignificant(D, std::max(1, P.IntegerPlaces + P.MaxDecimals));
     else
@@ -490,7 +490,7 @@ QString FormatDecimal(const QString& Format, const TDecimal& Value, const QStrin
         const TPicture zeroPicture = ParsePicture(hasZero ? sections[2] : sections[0]);
         return RenderPicture(zeroPicture, TDecimal(), false, S);
     }
-    const bool withSign = Value.Negative && !useNegative && HasPlaceholders(picture);
+    const bool withSign = Value.Negative && !useNegative && ShowsDigits(picture);
     return RenderPicture(picture, rounded, withSign, S);
 }
 

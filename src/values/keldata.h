@@ -72,7 +72,6 @@ public:
     // The value's own list, valid until the next call or the value's end.
     const QStringList& AsStrings() { return GetAsStrings(); }
 
-
     // The writers of the As… conversions. Float and Currency values take
     // every write as one more sample; blob kinds take the whole of Stream.
     virtual void SetAsString(const QString& Value);
@@ -83,7 +82,6 @@ public:
     virtual void SetAsBoolean(bool Value);
     virtual void SetAsStream(TStream& Stream);
     virtual void SetAsStrings(const QStringList& Value);
-
 
     // Assigns the kind's native payload carried by Value: text (String), a
     // 32-bit integer (Integer), a double (Float, one more sample), a date
@@ -113,8 +111,10 @@ protected:
     virtual bool GetAsBoolean();
     virtual TMemoryStream& GetAsStream();
     virtual const QStringList& GetAsStrings();
+
+    // Raises EKelAbstractError naming the kind and Operation.
     [[noreturn]] void RaiseAbstract(const char* Operation) const;
-    // Raises EConvertError unless Data has one of the kinds accepted.
+    // Raises EConvertError naming both kinds unless Accepted.
     void RequireKind(const TKelData& Data, bool Accepted) const;
     // The scalar kinds' AsStream and AsStrings: the text of AsString.
     TMemoryStream& TextStream();

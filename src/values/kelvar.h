@@ -57,6 +57,7 @@ public:
     // A parent that is not a report page is refused silently; joining or
     // leaving a page registers or unregisters the level there.
     void SetParent(TWinControl* AParent) override;
+    void DefineProperties(TFiler& Filer) override;
 
 protected:
     void BeforeDestruction() override;
@@ -98,6 +99,7 @@ public:
     void SetName(const QString& NewName) override;
     // A variable read from a stream without a level takes its band's level.
     void Loaded() override;
+    void DefineProperties(TFiler& Filer) override;
 
     // The current value, fetched first when an update is pending; nil before
     // the first Initialize. Values are replaced by Initialize, so a pointer

@@ -109,6 +109,27 @@ TEST(FormatFloat, Sections)
         EXPECT_EQ(FormatFloat(c.picture, c.value, English()), c.expected) << c.picture << " " << c.why;
 }
 
+TEST(FormatFloat, OddPicturesFormatWhatTheyCan)
+{
+    struct Case { const char* picture; double value; const char* expected; const char* why; };
+    const Case cases[] = {
+        {";", 1234.5, "1234.5", "an empty positive section is the general rendering"},
+        {";;;", -2, "-2", "only separators"},
+        {"'", 1234.5, "", "a lone quote quotes nothing"},
+        {"\"", 5, "", "a lone double quote"},
+        {".", 1234.5, "1235", "a point without placeholders rounds to units"},
+        {".", -2, "-2", "and keeps the sign"},
+        {",", 1234.5, "", "a separator without placeholders shows nothing"},
+        {"0.0.0", 1234.5, "1234.50", "a second point is ignored"},
+        {"0E+", 1234.5, "1E+3", "an exponent without digits"},
+        {"0E+0000000", 1234.5, "1E+0003000", "at most four exponent digits; the rest is text"},
+        {"00 00", 1234.5, "12 35", "text between integral placeholders"},
+        {"';'", 3, ";", "a quoted section separator"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatFloat(c.picture, c.value, English()), c.expected) << c.picture << " " << c.why;
+}
+
 TEST(FormatFloat, LocaleSeparatorsAndSpecialValues)
 {
     EXPECT_EQ(FormatFloat("#,##0.00", 1234567.891, German()), "1.234.567,89");
@@ -218,6 +239,9 @@ TEST(FormatDateTime, Specifiers)
         {"c", "3/5/2024 2:07:09 PM"}, {"", "3/5/2024 2:07:09 PM"},
         {"'Day' d", "Day 5"}, {"\"at\" h", "at 14"}, {"d 'rest", "5 rest"},
         {"DD-MMM", "05-Mar"}, {"x", "x"},
+        {"dddddddddd", "Tuesday, March 5, 2024"}, {"mmmmmmmm", "March"}, {"yyyyyyy", "2024"},
+        {"hhh:mmm", "14:07"}, {"zzzzz", "045"}, {"ttt", "2:07:09 PM"}, {"'", ""},
+        {"am/p", "a3/p"}, {"m h m", "3 14 7"}, {"h:n:m", "14:7:3"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatDateTime(c.picture, TuesdayAfternoon(), English()), c.expected) << c.picture;
@@ -277,6 +301,10 @@ TEST(FormatMaskText, MaskElements)
         {"000-000", "123", "123-___", "without fields literals are saved and '_' blanks"},
         {"aa;0", "x", "x_", "missing blank field"},
         {"", "as is", "as is", "an empty mask leaves the text"},
+        {"\\", "ab1", "ab1", "a lone escape"},
+        {"<>", "ab1", "ab1", "case marks only"},
+        {"0\\", "ab1", "a", "an escape at the end"},
+        {"\\;0;0;*", "ab1", ";a", "an escaped ';' belongs to the mask"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatMaskText(c.mask, c.value, s), c.expected) << c.mask << " " << c.why;
@@ -409,6 +437,8 @@ TEST(FormatSettings, FromLocale)
     EXPECT_EQ(de.CurrencyFormat, 3);
     EXPECT_EQ(de.DateSeparator, u'.');
     EXPECT_EQ(FormatDateTime("ddddd", EncodeDate(2024, 3, 5), de), "05.03.24");
+    EXPECT_EQ(FormatDateTime("dddddd", EncodeDate(2024, 3, 5), de), QString::fromUtf8("Dienstag, 5. März 2024"))
+        << "the long date keeps its own punctuation";
     EXPECT_EQ(FloatToStrF(-1234.5, ffCurrency, 15, 2, de), QString::fromUtf8("-1.234,50 €"));
 }
 

@@ -1,0 +1,191 @@
+// How the report tree is stored in form files: the published properties of
+// each class with their stored defaults, and the extra stream properties the
+// classes write themselves.
+#include "engine/kelrep.h"
+
+#include "host/filer.h"
+#include "host/typinfo.h"
+
+namespace ivo {
+
+namespace {
+
+const QStringList AlignNames{"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"};
+const QStringList BorderTypeNames{"btNone", "btSingle", "btUnderLine", "btSmall"};
+const QStringList OutputTypeNames{"otNormal", "otRichText"};
+const QStringList DataRangeNames{"drAllRecords", "drSingleRecord"};
+
+void DefineInteger(TFiler& Filer, const char* Name, int32_t& Field)
+{
+    Filer.DefineProperty(
+        QString::fromLatin1(Name), [&Field](TReader& r) { Field = int32_t(r.ReadInteger()); },
+        [&Field](TWriter& w) { w.WriteInteger(Field); }, true);
+}
+
+// A read-only legacy property: its identifier is read and discarded.
+void DefineDiscardedIdent(TFiler& Filer, const char* Name)
+{
+    Filer.DefineProperty(QString::fromLatin1(Name), [](TReader& r) { r.ReadIdent(); }, nullptr, false);
+}
+
+}  // namespace
+
+void TKelReport::DefineProperties(TFiler& Filer)
+{
+    TScrollBox::DefineProperties(Filer);
+    DefineInteger(Filer, "PixelsPerInch", FPixelsPerInch);
+    DefineInteger(Filer, "STop", FSTop);
+    DefineInteger(Filer, "SLeft", FSLeft);
+    DefineInteger(Filer, "SWidth", FSWidth);
+    DefineInteger(Filer, "SHeight", FSHeight);
+    DefineInteger(Filer, "MTop", FMTop);
+    DefineInteger(Filer, "MLeft", FMLeft);
+    Filer.DefineProperty(
+        QStringLiteral("SAlign"),
+        [this](TReader& r) {
+            const int index = AlignNames.indexOf(r.ReadIdent());
+            if (index >= 0)
+                FSAlign = TAlign(index);
+        },
+        [this](TWriter& w) { w.WriteIdent(AlignNames.at(FSAlign)); }, true);
+    Filer.DefineProperty(
+        QStringLiteral("Version"),
+        [this](TReader& r) {
+            if (r.ReadIdent().compare(QLatin1String("vIvo1_0"), Qt::CaseInsensitive) == 0)
+                FVersion = vIVO1_0;
+        },
+        [](TWriter& w) { w.WriteIdent(QStringLiteral("vIvo1_0")); }, true);
+}
+
+void TKelPage::DefineProperties(TFiler& Filer)
+{
+    TScrollBox::DefineProperties(Filer);
+    DefineInteger(Filer, "Order", FOrder);
+    DefineDiscardedIdent(Filer, "DataSet");
+    Filer.DefineProperty(
+        QStringLiteral("NoDsgList"),
+        [this](TReader& r) {
+            FNoDsgList.clear();
+            r.ReadListBegin();
+            while (!r.EndOfList())
+                FNoDsgList << r.ReadString();
+            r.ReadListEnd();
+        },
+        [this](TWriter& w) {
+            w.WriteListBegin();
+            for (const QString& name : FNoDsgList)
+                w.WriteString(name);
+            w.WriteListEnd();
+        },
+        !FNoDsgList.isEmpty());
+}
+
+void TKelSubDataBand::DefineProperties(TFiler& Filer)
+{
+    TKelBand::DefineProperties(Filer);
+    DefineDiscardedIdent(Filer, "DataSet");
+}
+
+void TKelGroup::DefineProperties(TFiler& Filer)
+{
+    TControl::DefineProperties(Filer);
+    DefineInteger(Filer, "Level", FLevel);
+}
+
+IVO_REGISTER_CLASSES(Kelrep)
+{
+    RegisterClass<TKelReserveSpace>()
+        .Component("Band", &TKelReserveSpace::Band, &TKelReserveSpace::SetBand)
+        .Integer("BandCount", &TKelReserveSpace::BandCount, &TKelReserveSpace::SetBandCount).Default(1)
+        .Integer("Space", &TKelReserveSpace::Space, &TKelReserveSpace::SetSpace).Default(0);
+
+    // No report property has a stored default: all of them are written.
+    RegisterClass<TKelReport>()
+        .Boolean("Minimized", &TKelReport::Minimized, &TKelReport::SetMinimized)
+        .Boolean("Prompt", &TKelReport::Prompt, &TKelReport::SetPrompt)
+        .Boolean("AutoRun", &TKelReport::AutoRun, &TKelReport::SetAutoRun)
+        .Event("OnPromptPrint", &TKelReport::OnPromptPrint)
+        .Event("OnBeforePrint", &TKelReport::OnBeforePrint)
+        .Event("OnAfterPrint", &TKelReport::OnAfterPrint)
+        .Boolean("SuppressStatus", &TKelReport::SuppressStatus, &TKelReport::SetSuppressStatus);
+
+    RegisterClass<TKelPage>()
+        .Boolean("TwoPass", &TKelPage::TwoPass, &TKelPage::SetTwoPass).Default(false)
+        .Boolean("ClipLabels", &TKelPage::ClipLabels, &TKelPage::SetClipLabels)
+        .Enumeration("BorderType", BorderTypeNames, &TKelPage::BorderType, &TKelPage::SetBorderType)
+        .Color("Color", &TControl::Color, &TControl::SetColor).Stored([](TControl& c) { return !c.ParentColor(); })
+        .Boolean("ParentColor", &TControl::ParentColor, &TControl::SetParentColor).Default(true)
+        .Boolean("ParentFont", &TControl::ParentFont, &TControl::SetParentFont).Default(true)
+        .Enumeration("OutputType", OutputTypeNames, &TKelPage::OutputType, &TKelPage::SetOutputType).Default(otNormal)
+        .Event("OnPreview", &TKelPage::OnPreview)
+        .Event("OnUpdateStatus", &TKelPage::OnUpdateStatus)
+        .String("IvoFileName", &TKelPage::IvoFileName, &TKelPage::SetIvoFileName).Default(QString())
+        .String("Description", &TKelPage::Description, &TKelPage::SetDescription).Default(QString())
+        .Boolean("CloseDataSet", &TKelPage::CloseDataSet, &TKelPage::SetCloseDataSet)
+        .Enumeration("DataRange", DataRangeNames, &TKelPage::DataRange, &TKelPage::SetDataRange)
+        .Event("OnDataStart", &TKelPage::OnDataStart)
+        .Event("OnDataSkip", &TKelPage::OnDataSkip)
+        .Event("OnDataFinish", &TKelPage::OnDataFinish)
+        .Event("OnDataFilter", &TKelPage::OnDataFilter)
+        .Boolean("OmitLastPgFt", &TKelPage::OmitLastPgFt, &TKelPage::SetOmitLastPgFt)
+        .Component("Head", &TKelPage::Head, &TKelPage::SetHead)
+        .Component("Detail", &TKelPage::Detail, &TKelPage::SetDetail)
+        .Component("Foot", &TKelPage::Foot, &TKelPage::SetFoot)
+        .Component("PageHead", &TKelPage::PageHead, &TKelPage::SetPageHead)
+        .Component("PageFoot", &TKelPage::PageFoot, &TKelPage::SetPageFoot)
+        .String("RtfFile", &TKelPage::RtfFile, &TKelPage::SetRtfFile).Default(QString())
+        .Boolean("CloseDataSources", &TKelPage::CloseDataSources, &TKelPage::SetCloseDataSources).Default(true)
+        .Boolean("NoDataQuit", &TKelPage::NoDataQuit, &TKelPage::SetNoDataQuit).Default(false)
+        .Event("OnNoData", &TKelPage::OnNoData)
+        .Boolean("NoRecordCount", &TKelPage::NoRecordCount, &TKelPage::SetNoRecordCount).Default(false)
+        .Event("OnNewPage", &TKelPage::OnNewPage)
+        .Event("OnBeforeNewPage", &TKelPage::OnBeforeNewPage)
+        .Event("OnAfterDataSkip", &TKelPage::OnAfterDataSkip)
+        .Boolean("GroupPageBreaks", &TKelPage::GroupPageBreaks, &TKelPage::SetGroupPageBreaks).Default(false);
+    RegisterClass<TKelGrouppage>();
+
+    RegisterClass<TKelBand>()
+        .Color("Color", &TControl::Color, &TControl::SetColor).Default(clBtnFace)
+        .Stored([](TControl& c) { return !c.ParentColor(); })
+        .Boolean("ParentColor", &TControl::ParentColor, &TControl::SetParentColor).Default(false)
+        .Boolean("ParentFont", &TControl::ParentFont, &TControl::SetParentFont).Default(true)
+        .String("BandName", &TKelBand::BandName, &TKelBand::SetBandName).Default(QString())
+        .Event("OnPrintWhen", &TKelBand::OnPrintWhen)
+        .Component("Updatelevel", &TKelBand::UpdateLevel, &TKelBand::SetUpdateLevel)
+        .Boolean("Visible", &TControl::Visible, &TKelBand::SetVisible).Default(true)
+        .Boolean("Stretch", &TKelBand::Stretch, &TKelBand::SetStretch).Default(false)
+        .Boolean("NewPage", &TKelBand::NewPage, &TKelBand::SetNewPage).Default(false)
+        .Boolean("NewPageRepeat", &TKelBand::NewPageRepeat, &TKelBand::SetNewPageRepeat).Default(false)
+        .Enumeration("BorderType", BorderTypeNames, &TKelBand::BorderType, &TKelBand::SetBorderType).Default(btNone)
+        .Object("ReserveSpace", &TKelBand::ReserveSpace)
+        .Boolean("KeepTogether", &TKelBand::KeepTogether, &TKelBand::SetKeepTogether).Default(false)
+        .Event("OnBeforePrint", &TKelBand::OnBeforePrint)
+        .Event("OnAfterPrint", &TKelBand::OnAfterPrint)
+        .Integer("Shade", &TKelBand::Shade, &TKelBand::SetShade).Default(0);
+
+    RegisterClass<TKelSubBand>()
+        .Component("Band", &TKelBand::Band, &TKelBand::SetBand)
+        .Integer("Order", &TKelBand::Order, &TKelBand::SetOrder).Default(0)
+        .Boolean("Above", &TKelSubBand::Above, &TKelSubBand::SetAbove);
+    RegisterClass<TKelOverlayBand>()
+        .Boolean("First", &TKelOverlayBand::First, &TKelOverlayBand::SetFirst).Default(true)
+        .Integer("Order", &TKelBand::Order, &TKelBand::SetOrder).Default(0)
+        .Integer("TopOffset", &TKelOverlayBand::TopOffset, &TKelOverlayBand::SetTopOffset).Default(0)
+        .Integer("LeftOffset", &TKelOverlayBand::LeftOffset, &TKelOverlayBand::SetLeftOffset).Default(0)
+        .Boolean("UseMargins", &TKelOverlayBand::UseMargins, &TKelOverlayBand::SetUseMargins).Default(true);
+    RegisterClass<TKelSubDataBand>()
+        .Component("Band", &TKelBand::Band, &TKelBand::SetBand)
+        .Integer("Order", &TKelBand::Order, &TKelBand::SetOrder).Default(0)
+        .Boolean("CloseDataSet", &TKelSubDataBand::CloseDataSet, &TKelSubDataBand::SetCloseDataSet)
+        .Enumeration("DataRange", DataRangeNames, &TKelSubDataBand::DataRange, &TKelSubDataBand::SetDataRange);
+    RegisterClass<TKelDataHeadBand>().Component("Band", &TKelBand::Band, &TKelBand::SetBand);
+    RegisterClass<TKelDataFootBand>();
+
+    RegisterClass<TKelGroup>()
+        .Event("OnCheckBroken", &TKelGroup::OnCheckBroken)
+        .Component("Header", &TKelGroup::Header, &TKelGroup::SetHeader)
+        .Component("Footer", &TKelGroup::Footer, &TKelGroup::SetFooter)
+        .Component("Variable", &TKelGroup::Variable, &TKelGroup::SetVariable);
+}
+
+}  // namespace ivo
