@@ -34,7 +34,9 @@ TFormObject ParseFormText(const QByteArray& Text, const QString& SourceName);
 // std::function type.
 using TEventResolver = std::function<std::any(const QString& MethodName)>;
 
-// A table of named handlers an application binds a form's events with.
+// A table of named handlers an application binds a form's events with. A
+// handler is stored as the type given, so name the event type for a lambda:
+//   Methods.Add<TNotifyEvent>("BandBeforePrint", [](TPersistent* Sender) { ... });
 class TMethodTable {
 public:
     template <class F>

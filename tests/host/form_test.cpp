@@ -295,7 +295,7 @@ TEST(FormFile, EventsBindThroughTheResolver)
     const QByteArray text = "object F: TFormRoot\n  object A: TSampleWidget\n    OnClick = AClick\n  end\nend\n";
     int clicks = 0;
     TMethodTable methods;
-    methods.Add(QStringLiteral("AClick"), TNotifyEvent([&](TPersistent*) { ++clicks; }));
+    methods.Add<TNotifyEvent>(QStringLiteral("AClick"), [&](TPersistent*) { ++clicks; });
 
     TFormRoot root;
     ReadForm(text, QStringLiteral("events.kfm"), root, methods.Resolver());
