@@ -684,23 +684,42 @@ void TDeviceContext::AppendLinePixels(QPoint From, QPoint To, QList<QPoint>& Pix
 void TDeviceContext::Rectangle(int X1, int Y1, int X2, int Y2)
 {
     const TRect r = Normalized(X1, Y1, X2, Y2);
+    TLogPen pen;
+    if (GetObject(FState.Pen, pen) && pen.lopnStyle != PS_NULL && pen.lopnWidth > 1) {
+        QPainterPath path;
+        path.addRect(ShapeBox(r));
+        DrawShapePath(path, true);
+        return;
+    }
     bool hasPen = false;
     bool hasBrush = false;
     if (!PrepareShape(hasPen, hasBrush))
         return;
     // Without a pen the filled area is one pixel smaller each way.
+    const QRect box(r.Left, r.Top, std::max(0, r.Width() - 1), std::max(0, r.Height() - 1));
     if (hasPen)
-        FPainter->drawRect(QRect(r.Left, r.Top, std::max(0, r.Width() - 1), std::max(0, r.Height() - 1)));
+        FPainter->drawRect(box);
     else
-        FPainter->fillRect(QRect(r.Left, r.Top, std::max(0, r.Width() - 1), std::max(0, r.Height() - 1)),
-                           FPainter->brush());
+        FPainter->fillRect(box, FPainter->brush());
     FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+QRectF TDeviceContext::ShapeBox(const TRect& Bounds) const
+{
+    QRectF box = OutlineRect(Bounds);
+    TLogPen pen;
+    // An inside-frame pen keeps its whole width within the bounds.
+    if (GetObject(FState.Pen, pen) && pen.lopnStyle == PS_INSIDEFRAME && pen.lopnWidth > 1) {
+        const double inset = std::min({(pen.lopnWidth - 1) / 2.0, box.width() / 2, box.height() / 2});
+        box.adjust(inset, inset, -inset, -inset);
+    }
+    return box;
 }
 
 void TDeviceContext::RoundRect(int X1, int Y1, int X2, int Y2, int CornerWidth, int CornerHeight)
 {
     QPainterPath path;
-    path.addRoundedRect(OutlineRect(Normalized(X1, Y1, X2, Y2)), std::abs(CornerWidth) / 2.0,
+    path.addRoundedRect(ShapeBox(Normalized(X1, Y1, X2, Y2)), std::abs(CornerWidth) / 2.0,
                         std::abs(CornerHeight) / 2.0);
     DrawShapePath(path, true);
 }
@@ -708,14 +727,14 @@ void TDeviceContext::RoundRect(int X1, int Y1, int X2, int Y2, int CornerWidth, 
 void TDeviceContext::Ellipse(int X1, int Y1, int X2, int Y2)
 {
     QPainterPath path;
-    path.addEllipse(OutlineRect(Normalized(X1, Y1, X2, Y2)));
+    path.addEllipse(ShapeBox(Normalized(X1, Y1, X2, Y2)));
     DrawShapePath(path, true);
 }
 
 void TDeviceContext::ArcPath(QPainterPath& Path, int Kind, int X1, int Y1, int X2, int Y2, int X3, int Y3,
                              int X4, int Y4)
 {
-    const QRectF box = OutlineRect(Normalized(X1, Y1, X2, Y2));
+    const QRectF box = ShapeBox(Normalized(X1, Y1, X2, Y2));
     const QPointF c = box.center();
     const double rx = std::max(box.width() / 2, 0.5);
     const double ry = std::max(box.height() / 2, 0.5);
@@ -803,8 +822,11 @@ void TDeviceContext::StretchImage(const TRect& Dest, const QImage& Image)
     FPainter->save();
     FPainter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    FPainter->drawImage(QRectF(Dest.Left, Dest.Top, Dest.Width(), Dest.Height()), Image,
-                        QRectF(0, 0, Image.width(), Image.height()));
+    // A negative width or height mirrors the picture.
+    const QImage oriented = Image.mirrored(Dest.Width() < 0, Dest.Height() < 0);
+    const TRect r = Normalized(Dest.Left, Dest.Top, Dest.Right, Dest.Bottom);
+    FPainter->drawImage(QRectF(r.Left, r.Top, r.Width(), r.Height()), oriented,
+                        QRectF(0, 0, oriented.width(), oriented.height()));
     FPainter->restore();
 }
 

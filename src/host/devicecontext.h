@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QList>
 #include <QPoint>
+#include <QRectF>
 #include <QString>
 #include <QTransform>
 
@@ -33,6 +34,7 @@
 class QPainter;
 class QPainterPath;
 class QPdfWriter;
+class QIODevice;
 class QFont;
 
 namespace ivo {
@@ -298,12 +300,14 @@ public:
     // The clip region's bounds in logical coordinates, or the whole device.
     TRect GetClipBox() const;
 
+    // For a painter that has begun again (a print job's next page or
+    // document): puts the mapping, clipping and render settings back on it.
+    void ApplyState();
+
 protected:
     // For devices that make their painter after the base is built.
     TDeviceContext();
     void Attach(QPainter* Painter, const TDeviceCaps& Caps);
-    // Re-applies the state to a painter that begins a new page.
-    void ApplyState();
 
 private:
     struct TState {
@@ -330,6 +334,7 @@ private:
     bool PrepareShape(bool& HasPen, bool& HasBrush);
     void DrawShapePath(const QPainterPath& Path, bool Closed);
     bool IsThinSolidPen() const;
+    QRectF ShapeBox(const TRect& Bounds) const;
     void DrawOpenLine(const TPoint* Points, int Count);
     static void AppendLinePixels(QPoint From, QPoint To, QList<QPoint>& Pixels);
     void DrawTextRun(int X, int Y, const QString& Text, const int* Dx, bool Opaque);
@@ -373,6 +378,9 @@ public:
     // the file when it cannot be written.
     TPdfDevice(const QString& FileName, int PixelsPerInch, int PaperWidth, int PaperHeight,
                TPdfOrientation Orientation);
+    // Writes to Device, which must be open for writing; does not take ownership.
+    TPdfDevice(QIODevice* Device, int PixelsPerInch, int PaperWidth, int PaperHeight,
+               TPdfOrientation Orientation);
     ~TPdfDevice() override;
 
     // Ends the current page and starts the next on the paper given; the
@@ -382,7 +390,7 @@ public:
     void EndDoc();
 
 private:
-    void SetPaper(int PaperWidth, int PaperHeight, TPdfOrientation Orientation);
+    void Begin(int PaperWidth, int PaperHeight, TPdfOrientation Orientation, const QString& Target);
     TDeviceCaps PageCaps() const;
 
     std::unique_ptr<QPdfWriter> FWriter;

@@ -66,11 +66,28 @@ TPdfDevice::TPdfDevice(const QString& FileName, int PixelsPerInch, int PaperWidt
     if (PixelsPerInch <= 0)
         throw EInvalidOperation(QStringLiteral("PDF resolution %1 is not possible").arg(PixelsPerInch));
     FWriter = std::make_unique<QPdfWriter>(FileName);
-    FWriter->setResolution(PixelsPerInch);
+    Begin(PaperWidth, PaperHeight, Orientation, QStringLiteral("file \"%1\"").arg(FileName));
+}
+
+TPdfDevice::TPdfDevice(QIODevice* Device, int PixelsPerInch, int PaperWidth, int PaperHeight,
+                       TPdfOrientation Orientation)
+    : FPixelsPerInch(PixelsPerInch)
+{
+    if (PixelsPerInch <= 0)
+        throw EInvalidOperation(QStringLiteral("PDF resolution %1 is not possible").arg(PixelsPerInch));
+    if (!Device)
+        throw EInvalidOperation(QStringLiteral("PDF device needs a target to write to"));
+    FWriter = std::make_unique<QPdfWriter>(Device);
+    Begin(PaperWidth, PaperHeight, Orientation, QStringLiteral("the PDF stream"));
+}
+
+void TPdfDevice::Begin(int PaperWidth, int PaperHeight, TPdfOrientation Orientation, const QString& Target)
+{
+    FWriter->setResolution(FPixelsPerInch);
     FWriter->setPageLayout(PaperLayout(PaperWidth, PaperHeight, Orientation));
     FOwnPainter = std::make_unique<QPainter>();
     if (!FOwnPainter->begin(FWriter.get()))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(FileName));
+        throw EFCreateError(QStringLiteral("Cannot create %1").arg(Target));
     Attach(FOwnPainter.get(), PageCaps());
 }
 

@@ -359,8 +359,8 @@ bool PlayWmfRecord(TDeviceContext& DC, TRecordReader& R, uint16_t Function, TObj
                    R.I16(p + 8), R.I16(p + 6), R.I16(p + 4));
         break;
     case META_DIBBITBLT: {
-        const int w = R.I16(p + 12), h = R.I16(p + 10);
-        DrawWmfDIB(DC, R, p + 16, R.I16(p + 14), R.I16(p + 12 + 4), w, h, R.I16(p + 6), R.I16(p + 4), w, h);
+        const int w = R.I16(p + 10), h = R.I16(p + 8);
+        DrawWmfDIB(DC, R, p + 16, R.I16(p + 14), R.I16(p + 12), w, h, R.I16(p + 6), R.I16(p + 4), w, h);
         break;
     }
     case META_CREATEPENINDIRECT:

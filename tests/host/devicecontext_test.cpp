@@ -120,6 +120,21 @@ TEST(DeviceContext, RectangleOutlinesInsideItsRightAndBottom)
     EXPECT_EQ(Pixel(d, 29, 29), kWhite);
 }
 
+TEST(DeviceContext, WidePensCentreOnTheOutlineUnlessInsideFrame)
+{
+    TImageDevice centred(60, 60), inside(60, 60);
+    centred.SelectObject(CreatePen(PS_SOLID, 6, clBlack));
+    centred.Rectangle(20, 20, 40, 40);
+    EXPECT_LT(InkBounds(centred.Image()).left(), 20);
+    inside.SelectObject(CreatePen(PS_INSIDEFRAME, 6, clBlack));
+    inside.Rectangle(20, 20, 40, 40);
+    inside.Ellipse(20, 20, 40, 40);
+    const QRect ink = InkBounds(inside.Image());
+    EXPECT_GE(ink.left(), 20);
+    EXPECT_LE(ink.right(), 39);
+    EXPECT_EQ(Pixel(inside, 20, 30), kBlack);
+}
+
 TEST(DeviceContext, FillRectExcludesRightAndBottom)
 {
     TImageDevice d(20, 20);

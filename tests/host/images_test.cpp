@@ -1,5 +1,6 @@
 #include "host/images.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -46,6 +47,12 @@ public:
         Append16(FRecords, Function);
         for (int w : Words)
             Append16(FRecords, w);
+    }
+    void Record(int Function, const QByteArray& Parameters)
+    {
+        Append32(FRecords, uint32_t(3 + Parameters.size() / 2));
+        Append16(FRecords, Function);
+        FRecords += Parameters;
     }
     QByteArray Bytes() const
     {
@@ -135,6 +142,27 @@ TEST(TMetafile, UnknownRecordsAreSkippedAndTextAndLinesDraw)
     EXPECT_EQ(Pixel(d, 50, 50), 0xFF0000u);
     EXPECT_EQ(Pixel(d, 50, 10), 0x000000u);
     EXPECT_FALSE(InkBounds(d.Image().copy(0, 85, 30, 15)).isEmpty());
+}
+
+TEST(TMetafile, BitmapRecordsStretchTheirPixels)
+{
+    QByteArray parameters;
+    for (int w : {0x0020, 0x00CC, 0 /* usage */, 1, 1, 0, 0 /* source */, 50, 50, 10, 10 /* destination */})
+        Append16(parameters, w);
+    // A 1 × 1 bitmap, 24 bits, blue.
+    for (uint32_t v : {40u, 1u, 1u})
+        Append32(parameters, v);
+    Append16(parameters, 1);
+    Append16(parameters, 24);
+    for (int i = 0; i < 6; ++i)
+        Append32(parameters, 0);
+    Append32(parameters, 0x000000FF);
+    WmfBuilder w;
+    w.Record(0x0F43, parameters);
+    TImageDevice d(100, 100);
+    LoadMetafile(w.Bytes())->Draw(d, Rect(0, 0, 100, 100));
+    EXPECT_EQ(InkBounds(d.Image()), QRect(10, 10, 50, 50));
+    EXPECT_EQ(Pixel(d, 30, 30), 0x0000FFu);
 }
 
 TEST(TMetafile, DamagedMetafilesDrawWhatComesBeforeTheDamage)
@@ -290,6 +318,13 @@ TEST(PdfDevice, WritesPagesOfTheirOwnPaper)
     const QByteArray bytes = f.readAll();
     EXPECT_TRUE(bytes.startsWith("%PDF"));
     EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page "), 2);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        TPdfDevice stream(&buffer, 300, 2159, 2794, poPortrait);  // Letter
+        stream.TextOut(300, 300, QStringLiteral("Letter"));
+    }
+    EXPECT_TRUE(buffer.data().startsWith("%PDF"));
     EXPECT_THROW(TPdfDevice(dir.filePath(QStringLiteral("missing/dir/x.pdf")), 300, 2100, 2970, poPortrait),
                  EFCreateError);
 }
