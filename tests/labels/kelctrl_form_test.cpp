@@ -1,5 +1,7 @@
 #include "labels/kelctrl.h"
 
+#include "engine/kelrep.h"
+
 #include "host/formfile.h"
 #include "host/typinfo.h"
 
@@ -123,4 +125,50 @@ TEST(KelLabelForm, ReadsAndWritesTheLabelsProperties)
     TFormRoot again;
     ReadForm(written.toUtf8(), "written.kfm", again);
     EXPECT_EQ(QString::fromUtf8(WriteForm(again)), written);
+}
+
+TEST(KelLabelForm, ReportLabelsKeepTheirReferencesThroughAFormFile)
+{
+    TFormRoot original;
+    original.SetName("OrdersForm");
+    auto* report = new TKelReport(&original);
+    report->SetName("Report");
+    TKelGrouppage* page = report->ToolAddPage();
+    page->AddMainBands();
+    auto* amount = new TKelExprVar(&original);
+    amount->SetName("AmountVar");
+    amount->SetParent(page);
+    amount->SetUpdateLevel(page->Detail()->UpdateLevel());
+    auto* total = new TKelTotalvar(&original);
+    total->SetName("AmountTotal");
+    total->SetParent(page);
+    total->SetVariable(amount);
+    total->SetUpdateLevel(page->Detail()->UpdateLevel());
+
+    auto* value = new TKelvarlabel(&original);
+    value->SetName("AmountLabel");
+    value->SetParent(page->Detail());
+    value->SetVariable(amount);
+    value->SetBounds(300, 2, 80, 17);
+    auto* sum = new TKelTotalvarLabel(&original);
+    sum->SetName("AmountSum");
+    sum->SetParent(page->Detail());
+    sum->SetTotalVariable(total);
+    sum->SetAutoLevel(false);
+    sum->SetLevel(page->Foot()->UpdateLevel());
+    sum->SetBounds(300, 20, 80, 17);
+
+    const QByteArray text = WriteForm(original);
+    TFormRoot loaded;
+    ReadForm(text, "orders.kfm", loaded);
+    auto* loadedPage = dynamic_cast<TKelPage*>(loaded.FindComponent(page->Name()));
+    auto* loadedValue = dynamic_cast<TKelvarlabel*>(loaded.FindComponent("AmountLabel"));
+    auto* loadedSum = dynamic_cast<TKelTotalvarLabel*>(loaded.FindComponent("AmountSum"));
+    ASSERT_TRUE(loadedPage && loadedValue && loadedSum);
+    EXPECT_EQ(loadedValue->Variable(), loaded.FindComponent("AmountVar"));
+    EXPECT_EQ(loadedSum->TotalVariable(), loaded.FindComponent("AmountTotal"));
+    EXPECT_EQ(loadedSum->Level(), loadedPage->Foot()->UpdateLevel());
+    EXPECT_EQ(loadedPage->Detail()->Labels(), (std::vector<TControl*>{loadedValue, loadedSum}));
+    EXPECT_EQ(loadedPage->Labels().size(), 2u);
+    EXPECT_EQ(WriteForm(loaded), text);
 }
