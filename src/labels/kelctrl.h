@@ -154,9 +154,8 @@ public:
     // --- Properties ---
     // The band the label lies on; nil when none.
     TKelLabelBand* Band() const;
-    // The page set explicitly, else the band's page; nil when none.
+    // The page of the label's band; nil when none.
     TKelLabelPage* Page() const;
-    void SetPage(TKelLabelPage* Value) { FPage = Value; }
     bool Transparent() const { return FTransparent; }
     void SetTransparent(bool Value);
     bool AutoSize() const { return FAutoSize; }
@@ -256,7 +255,6 @@ protected:
     bool Reading() const;
 
 private:
-    TKelLabelPage* FPage = nullptr;
     TKelClipTypes FClipType = ctDefault;
     TKelVerticalAlign FVerticalAlign = laBottom;
     TKelHorizontalAlign FHorizontalAlign = laLeft;

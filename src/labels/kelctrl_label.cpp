@@ -28,7 +28,7 @@ void FillEdge(TIvoCanvas& IvoCanvas, int Left, int Top, int Right, int Bottom)
 // Clears the designer-painting flag however painting ends.
 class TPaintingScope {
 public:
-    TPaintingScope(bool& Flag) : FFlag(Flag) { FFlag = true; }
+    explicit TPaintingScope(bool& Flag) : FFlag(Flag) { FFlag = true; }
     ~TPaintingScope() { FFlag = false; }
     TPaintingScope(const TPaintingScope&) = delete;
     TPaintingScope& operator=(const TPaintingScope&) = delete;
@@ -111,8 +111,6 @@ TKelLabelBand* TKelLabel::Band() const
 
 TKelLabelPage* TKelLabel::Page() const
 {
-    if (FPage)
-        return FPage;
     if (TKelLabelBand* band = Band())
         return band->LabelPage();
     return nullptr;
