@@ -4,6 +4,7 @@
 
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPaintDevice>
 #include <QPainterPath>
 #include <QRegion>
 
@@ -126,6 +127,16 @@ bool GetObject(const HGDIOBJ& Object, TLogBrush& LogBrush)
 
 // --- Helpers ---
 
+int32_t ClampCoordinate(int64_t Value)
+{
+    return int32_t(std::clamp<int64_t>(Value, -kMaxCoordinate, kMaxCoordinate));
+}
+
+TRect ClampRect(const TRect& R)
+{
+    return TRect{ClampCoordinate(R.Left), ClampCoordinate(R.Top), ClampCoordinate(R.Right), ClampCoordinate(R.Bottom)};
+}
+
 namespace {
 
 QColor ToQColor(TColor Color)
@@ -141,6 +152,7 @@ QRect ToQRect(const TRect& R)
 
 TRect Normalized(int X1, int Y1, int X2, int Y2)
 {
+    X1 = ClampCoordinate(X1), Y1 = ClampCoordinate(Y1), X2 = ClampCoordinate(X2), Y2 = ClampCoordinate(Y2);
     return TRect{std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2)};
 }
 
@@ -425,8 +437,9 @@ TPoint TDeviceContext::LPtoDP(TPoint P) const
 
 // --- Clipping ---
 
-void TDeviceContext::IntersectClipRect(const TRect& Rect)
+void TDeviceContext::IntersectClipRect(const TRect& ARect)
 {
+    const TRect Rect = ClampRect(ARect);
     const QRect device = Mapping().mapRect(QRectF(Rect.Left, Rect.Top, Rect.Width(), Rect.Height())).toRect();
     const TRect r{device.left(), device.top(), device.left() + device.width(), device.top() + device.height()};
     if (!FState.Clipped) {
@@ -444,8 +457,9 @@ void TDeviceContext::IntersectClipRect(const TRect& Rect)
     ApplyClip();
 }
 
-void TDeviceContext::ExcludeClipRect(const TRect& Rect)
+void TDeviceContext::ExcludeClipRect(const TRect& ARect)
 {
+    const TRect Rect = ClampRect(ARect);
     const QRect device = Mapping().mapRect(QRectF(Rect.Left, Rect.Top, Rect.Width(), Rect.Height())).toRect();
     const TRect r{device.left(), device.top(), device.left() + device.width(), device.top() + device.height()};
     if (!FState.Clipped) {
@@ -638,24 +652,73 @@ void TDeviceContext::DrawOpenLine(const TPoint* Points, int Count)
     if (!IsThinSolidPen()) {
         QPolygon polygon;
         for (int i = 0; i < Count; ++i)
-            polygon << QPoint(Points[i].X, Points[i].Y);
+            polygon << QPoint(ClampCoordinate(Points[i].X), ClampCoordinate(Points[i].Y));
         FPainter->drawPolyline(polygon);
         return;
     }
     // Thin solid lines are stepped here, in device pixels, so that each one
     // covers its start point and leaves out its end point whichever way it
     // runs (Qt's own stepping leaves out the end with the larger coordinate).
+    // Each segment is first cut to what the device can show, so that a
+    // far-flung line costs no more than a visible one.
     const QTransform mapping = Mapping();
+    const QRectF visible = VisibleDeviceArea();
     QList<QPoint> pixels;
-    QPoint start = mapping.map(QPoint(Points[0].X, Points[0].Y));
+    QPointF start = mapping.map(QPointF(Points[0].X, Points[0].Y));
     for (int i = 1; i < Count; ++i) {
-        const QPoint end = mapping.map(QPoint(Points[i].X, Points[i].Y));
-        AppendLinePixels(start, end, pixels);
+        const QPointF end = mapping.map(QPointF(Points[i].X, Points[i].Y));
+        QPointF a = start;
+        QPointF b = end;
+        if (ClipSegment(visible, a, b)) {
+            const QPoint from(qRound(a.x()), qRound(a.y()));
+            const QPoint to(qRound(b.x()), qRound(b.y()));
+            AppendLinePixels(from, to, pixels);
+            if (b != end)  // the real end lies beyond: the last visible pixel is drawn
+                pixels << to;
+        }
         start = end;
     }
     FPainter->setWorldTransform(FBaseTransform);
     FPainter->drawPoints(pixels.constData(), int(pixels.size()));
     ApplyMapping();
+}
+
+QRectF TDeviceContext::VisibleDeviceArea() const
+{
+    const QPaintDevice* device = FPainter->device();
+    const QRectF area = device ? QRectF(0, 0, device->width(), device->height()) : QRectF(0, 0, 1, 1);
+    return FBaseTransform.inverted().mapRect(area).adjusted(-2, -2, 2, 2);
+}
+
+bool TDeviceContext::ClipSegment(const QRectF& Area, QPointF& A, QPointF& B)
+{
+    // Liang-Barsky: the part of A..B inside Area, as fractions t0..t1.
+    const double dx = B.x() - A.x();
+    const double dy = B.y() - A.y();
+    double t0 = 0;
+    double t1 = 1;
+    const double p[] = {-dx, dx, -dy, dy};
+    const double q[] = {A.x() - Area.left(), Area.right() - A.x(), A.y() - Area.top(), Area.bottom() - A.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    const QPointF a = A;
+    if (t1 < 1)
+        B = QPointF(a.x() + t1 * dx, a.y() + t1 * dy);
+    if (t0 > 0)
+        A = QPointF(a.x() + t0 * dx, a.y() + t0 * dy);
+    return true;
 }
 
 void TDeviceContext::AppendLinePixels(QPoint From, QPoint To, QList<QPoint>& Pixels)
@@ -784,7 +847,7 @@ void TDeviceContext::Polygon(const TPoint* Points, int Count)
     QPolygon polygon;
     polygon.reserve(Count);
     for (int i = 0; i < Count; ++i)
-        polygon << QPoint(Points[i].X, Points[i].Y);
+        polygon << QPoint(ClampCoordinate(Points[i].X), ClampCoordinate(Points[i].Y));
     bool hasPen = false;
     bool hasBrush = false;
     if (!PrepareShape(hasPen, hasBrush))
@@ -808,7 +871,7 @@ void TDeviceContext::FillRect(const TRect& Rect, const HGDIOBJ& Brush)
     const HGDIOBJ previous = std::exchange(FState.Brush, Brush);
     const int rop2 = std::exchange(FState.Rop2, R2_COPYPEN);
     if (PrepareFill())
-        FPainter->fillRect(ToQRect(Rect), FPainter->brush());
+        FPainter->fillRect(ToQRect(ClampRect(Rect)), FPainter->brush());
     FState.Rop2 = rop2;
     FState.Brush = previous;
 }

@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QList>
 #include <QPoint>
+#include <QPointF>
 #include <QRectF>
 #include <QString>
 #include <QTransform>
@@ -192,6 +193,12 @@ QImage DecodeDIB(const void* Info, size_t InfoSize, const void* Bits, size_t Bit
 
 // --- The device context ---
 
+// Logical coordinates beyond this magnitude are drawn as if at it, so that
+// damaged input cannot overflow the arithmetic of a drawing operation.
+constexpr int32_t kMaxCoordinate = 1 << 27;
+int32_t ClampCoordinate(int64_t Value);
+TRect ClampRect(const TRect& Rect);
+
 class TDeviceContext {
 public:
     // Draws with Painter, which must be active; does not take ownership. The
@@ -337,6 +344,8 @@ private:
     QRectF ShapeBox(const TRect& Bounds) const;
     void DrawOpenLine(const TPoint* Points, int Count);
     static void AppendLinePixels(QPoint From, QPoint To, QList<QPoint>& Pixels);
+    QRectF VisibleDeviceArea() const;
+    static bool ClipSegment(const QRectF& Area, QPointF& A, QPointF& B);
     void DrawTextRun(int X, int Y, const QString& Text, const int* Dx, bool Opaque);
     void ArcPath(QPainterPath& Path, int Kind, int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4,
                  int Y4);

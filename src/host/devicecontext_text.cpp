@@ -192,12 +192,13 @@ int TFontMetricsCache::TextWidth(const QString& Text) const
 
 namespace {
 
-// Every font ever selected, measured once per process.
+// Every font ever selected, measured once per process. The table is never
+// destroyed: Qt fonts must not outlive the application object, and static
+// destructors would run after it.
 const TFontMetricsCache& MetricsFor(const TLogFont& LogFont)
 {
-    static std::map<std::tuple<int32_t, int32_t, int32_t, int32_t, uint32_t, QString>,
-                    std::unique_ptr<TFontMetricsCache>>
-        caches;
+    static auto& caches = *new std::map<std::tuple<int32_t, int32_t, int32_t, int32_t, uint32_t, QString>,
+                                        std::unique_ptr<TFontMetricsCache>>();
     const uint32_t flags = uint32_t(LogFont.lfItalic) | uint32_t(LogFont.lfUnderline) << 8 |
                            uint32_t(LogFont.lfStrikeOut) << 16 | uint32_t(LogFont.lfPitchAndFamily & 0x3) << 24;
     auto key = std::make_tuple(LogFont.lfHeight, LogFont.lfWidth, LogFont.lfWeight, LogFont.lfEscapement, flags,
@@ -243,9 +244,11 @@ void TDeviceContext::TextOut(int X, int Y, const QString& Text)
     ExtTextOut(X, Y, 0, nullptr, Text, nullptr);
 }
 
-void TDeviceContext::ExtTextOut(int X, int Y, uint32_t Options, const TRect* Rect, const QString& Text,
+void TDeviceContext::ExtTextOut(int X, int Y, uint32_t Options, const TRect* ARect, const QString& Text,
                                 const int* Dx)
 {
+    const TRect clamped = ARect ? ClampRect(*ARect) : TRect();
+    const TRect* Rect = ARect ? &clamped : nullptr;
     if (!FPainter || !FPainter->isActive())
         return;
     FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -270,18 +273,21 @@ void TDeviceContext::DrawTextRun(int X, int Y, const QString& Text, const int* D
 {
     const TFontMetricsCache& cache = FontCache();
     const bool simple = Dx || cache.IsSimple(Text);
-    int width = 0;
+    int64_t total = 0;
     if (Dx)
         for (qsizetype i = 0; i < Text.size(); ++i)
-            width += Dx[i];
+            total += Dx[i];
     else
-        width = cache.TextWidth(Text);
+        total = cache.TextWidth(Text);
+    const int width = ClampCoordinate(total);
 
     const uint32_t align = FState.TextAlign;
     if (align & TA_UPDATECP) {
         X = FState.CurrentPosition.X;
         Y = FState.CurrentPosition.Y;
     }
+    X = ClampCoordinate(X);
+    Y = ClampCoordinate(Y);
     const uint32_t horizontal = align & TA_CENTER;
     const uint32_t vertical = align & TA_BASELINE;
     const int left = horizontal == TA_CENTER ? -(width / 2) : horizontal == TA_RIGHT ? -width : 0;
@@ -303,7 +309,7 @@ void TDeviceContext::DrawTextRun(int X, int Y, const QString& Text, const int* D
         QList<QPointF> positions;
         glyphs.reserve(Text.size());
         positions.reserve(Text.size());
-        int x = left;
+        double x = left;
         for (qsizetype i = 0; i < Text.size(); ++i) {
             const char16_t c = Text[i].unicode();
             glyphs << cache.Glyph(c < 0x0590 ? c : u'?');

@@ -611,20 +611,31 @@ void TMetafile::LoadFromStream(TStream& Stream)
 {
     FData.clear();
     FWidth = FHeight = 0;
+    FFrame = TRect();
     const QByteArray bytes = Stream.ReadAll();
     TRecordReader r(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
     if (r.Has(0, 88) && r.U32(0) == EMR_HEADER && r.U32(40) == kEnhancedSignature) {
         // The frame is in hundredths of a millimetre; the bounds in pixels of
         // the device the picture was made on.
         const TRect frame = EmfRect(r, 24);
-        const int devW = r.I32(72), devH = r.I32(76), mmW = r.I32(80), mmH = r.I32(84);
+        const TRect bounds = EmfRect(r, 8);
+        const int64_t devW = r.I32(72), devH = r.I32(76), mmW = r.I32(80), mmH = r.I32(84);
+        // Coordinates beyond this are no real picture; they also keep the
+        // arithmetic below far from overflowing.
+        constexpr int64_t kFar = 1 << 24;
+        for (const int32_t v : {frame.Left, frame.Top, frame.Right, frame.Bottom, bounds.Left, bounds.Top,
+                                bounds.Right, bounds.Bottom})
+            if (std::abs(int64_t(v)) > kFar)
+                throw EInvalidGraphic(QStringLiteral("Metafile has an impossible size"));
         FEnhanced = true;
-        FFrame = TRect{MulDiv(frame.Left, devW, mmW * 100), MulDiv(frame.Top, devH, mmH * 100),
-                       MulDiv(frame.Right, devW, mmW * 100), MulDiv(frame.Bottom, devH, mmH * 100)};
-        if (mmW <= 0 || mmH <= 0 || devW <= 0 || devH <= 0 || FFrame.IsEmpty()) {
-            const TRect bounds = EmfRect(r, 8);
+        const auto scale = [](int64_t value, int64_t pixels, int64_t millimetres) {
+            return int(std::llround(double(value) * pixels / (millimetres * 100.0)));
+        };
+        if (mmW > 0 && mmH > 0 && devW > 0 && devH > 0 && devW <= kFar && devH <= kFar)
+            FFrame = TRect{scale(frame.Left, devW, mmW), scale(frame.Top, devH, mmH), scale(frame.Right, devW, mmW),
+                           scale(frame.Bottom, devH, mmH)};
+        if (FFrame.IsEmpty())
             FFrame = TRect{bounds.Left, bounds.Top, bounds.Right + 1, bounds.Bottom + 1};
-        }
         FWidth = MulDiv(frame.Right - frame.Left, kScreenPixelsPerInch, 2540);
         FHeight = MulDiv(frame.Bottom - frame.Top, kScreenPixelsPerInch, 2540);
     } else if (r.Has(0, kPlaceableHeaderSize + 18) && r.U32(0) == kPlaceableKey) {

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QImage>
 
+#include <climits>
+
 #include <gtest/gtest.h>
 
 namespace ivo {
@@ -100,6 +102,29 @@ TEST(DeviceContext, LinesInAnyDirectionCoverTheirStartOnly)
     EXPECT_EQ(Pixel(diagonal, 8, 2), kBlack);
     EXPECT_EQ(Pixel(diagonal, 2, 8), kWhite);
     EXPECT_EQ(InkBounds(diagonal.Image()), QRect(QPoint(3, 2), QPoint(8, 7)));
+}
+
+TEST(DeviceContext, FarFlungCoordinatesDrawOnlyWhatIsVisible)
+{
+    // Damaged pictures can carry any coordinate: nothing may overflow or
+    // step through billions of invisible pixels.
+    TImageDevice d(20, 20);
+    d.MoveTo(-2000000000, 5);
+    d.LineTo(2000000000, 5);
+    EXPECT_EQ(InkBounds(d.Image()), QRect(0, 5, 20, 1));
+    const TPoint far[] = {{INT32_MIN, INT32_MIN}, {INT32_MAX, 0}, {0, INT32_MAX}};
+    d.Polygon(far, 3);
+    d.Polyline(far, 3);
+    d.Rectangle(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    d.Ellipse(INT32_MIN, 0, INT32_MAX, 10);
+    d.Arc(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0, 0, 1, 1);
+    const TRect all{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    d.FillRect(all, CreateSolidBrush(clBlack));
+    const int dx[] = {INT32_MAX, INT32_MAX};
+    d.ExtTextOut(INT32_MAX, INT32_MIN, ETO_OPAQUE | ETO_CLIPPED, &all, QStringLiteral("ab"), dx);
+    d.IntersectClipRect(all);
+    d.ExcludeClipRect(all);
+    SUCCEED();
 }
 
 TEST(DeviceContext, RectangleOutlinesInsideItsRightAndBottom)
@@ -420,6 +445,21 @@ TEST(DeviceContext, MeasuredWidthIsTheDrawnWidth)
     }
     EXPECT_EQ(x - 5, whole.GetTextExtentPoint(text).cx);
     EXPECT_EQ(whole.Image(), pieces.Image());
+}
+
+TEST(DeviceContext, ExtTextOutAdvancesPlaceEachCharacter)
+{
+    TImageDevice spaced(120, 40), pieces(120, 40);
+    for (TImageDevice* d : {&spaced, &pieces}) {
+        d->SelectObject(ArialFont(-16));
+        d->SetBkMode(TRANSPARENT);
+    }
+    const int dx[] = {30, 12, 5};
+    spaced.ExtTextOut(10, 5, 0, nullptr, QStringLiteral("ABC"), dx);
+    pieces.TextOut(10, 5, QStringLiteral("A"));
+    pieces.TextOut(40, 5, QStringLiteral("B"));
+    pieces.TextOut(52, 5, QStringLiteral("C"));
+    EXPECT_EQ(spaced.Image(), pieces.Image());
 }
 
 TEST(DeviceContext, LogicalFontHeightsAndFaces)

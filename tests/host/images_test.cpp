@@ -268,6 +268,33 @@ TEST(TMetafile, EnhancedMetafileDrawsIntoItsRectangle)
     EXPECT_NEAR(ink.right(), 97, 2);
 }
 
+TEST(TMetafile, CorruptedBytesNeverCrash)
+{
+    WmfBuilder wmf = RedSquareWmf();
+    wmf.Record(0x0521, {2, 'H' | 'I' << 8, 90, 5});
+    wmf.Record(0x0538, {2, 3, 3, 0, 0, 10, 0, 0, 10, 50, 50, 60, 50, 50, 60});
+    const QByteArray emf = Emf({EmfRecord(39, {1, 0, 0xFF, 0}), EmfRecord(37, {1}), EmfRecord(43, {0, 0, 50, 50}),
+                                EmfRecord(86, {0, 0, 9, 9, 3, 0x00000000, 0x00090009, 0x00000009})});
+    for (const QByteArray& original : {wmf.Bytes(), emf}) {
+        for (int at = 0; at < original.size(); ++at) {
+            for (const char value : {'\0', '\x7F', '\xFF'}) {
+                QByteArray bytes = original;
+                bytes[at] = value;
+                TMemoryStream s;
+                s.SetData(bytes);
+                TMetafile metafile;
+                try {
+                    metafile.LoadFromStream(s);
+                } catch (const EInvalidGraphic&) {
+                    continue;
+                }
+                TImageDevice d(30, 30);
+                metafile.Draw(d, Rect(0, 0, 30, 30));
+            }
+        }
+    }
+}
+
 TEST(Graphics, RasterGraphicsDrawStretchedAndPicturesCopy)
 {
     QImage image(2, 2, QImage::Format_RGB32);

@@ -163,6 +163,24 @@ TEST(TIvoBitmap, DamagedOrForeignDataStaysEmptyAndDrawsNothing)
     EXPECT_TRUE(none.Empty());
 }
 
+TEST(TIvoBitmap, CorruptedHeadersNeverCrash)
+{
+    const QByteArray original = MonochromeBmp(9, 5, 3780);
+    for (int at = 0; at < 14 + 40 + 8; ++at) {
+        for (const char value : {'\0', '\x7F', '\xFF'}) {
+            QByteArray bytes = original;
+            bytes[at] = value;
+            TMemoryStream s = StreamOf(bytes);
+            TIvoBitmap bitmap;
+            bitmap.LoadFromStream(&s);
+            TImageDevice d(20, 20);
+            bitmap.Draw(&d, 0, 0);
+            s.SetPosition(0);
+            IvoGetGraphic(&s);
+        }
+    }
+}
+
 // --- Recognition ---
 
 QByteArray Encoded(const char* Format)
