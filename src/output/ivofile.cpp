@@ -244,6 +244,8 @@ int TIvoIvoFile::PageHeight() const
 
 void TIvoIvoFile::FlushRecord()
 {
+    if (!FStream)
+        throw EInvalidOperation(QStringLiteral("The page file has no record stream: call BeginDoc before recording"));
     FStream->WriteBuffer(FRecord.constData(), FRecord.size());
 }
 
@@ -265,6 +267,8 @@ void TIvoIvoFile::BeginDoc()
 
 void TIvoIvoFile::NewPage()
 {
+    if (!FRunning)
+        throw EInvalidOperation(QStringLiteral("The page file is not recording: NewPage before BeginDoc"));
     WriteRecord(TIvoRecPageEnd{});
     AddPage(int32_t(FStream->Position()));
     WritePrinterSetup(*FIvoPrinterSetup);
@@ -276,6 +280,8 @@ void TIvoIvoFile::NewPage()
 
 void TIvoIvoFile::EndDoc()
 {
+    if (!FRunning)
+        throw EInvalidOperation(QStringLiteral("The page file is not recording: EndDoc before BeginDoc"));
     WriteRecord(TIvoRecPageEnd{});
     IvoFileInfo.Pages = PageCount();
     IvoFileInfo.Objects = uint16_t(FObjects.size());
@@ -546,6 +552,8 @@ void WriteField(TIvoIvoFile& File, QByteArray& Buffer, const T& Value)
     Buffer.resize(0);
     TIvoFieldWriter w(Buffer);
     w(Value);
+    if (!File.Stream())
+        throw EInvalidOperation(QStringLiteral("The page file has no record stream: call BeginDoc before recording"));
     File.Stream()->WriteBuffer(Buffer.constData(), Buffer.size());
 }
 

@@ -119,7 +119,9 @@ public:
         const TIvoRecType* handler = IvoFindRecordType(Type);
         if (!handler || !handler->RecordPrintEvent)
             return false;
-        handler->RecordPrintEvent(DC, F);
+        // A copy: the handler may register further types while it runs.
+        const TIvoRecordPrintEvent event = handler->RecordPrintEvent;
+        event(DC, F);
         return !F.ReadFailed();
     }
 

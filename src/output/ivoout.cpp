@@ -195,13 +195,24 @@ void TIvoCanvas::SetSelectPen(const HGDIOBJ& Value) { ReplaceObject(FSelectPen, 
 void TIvoCanvas::SetHandle(HDC Value)
 {
     // Nothing of this reset is recorded: the notifications are off and the
-    // device objects are only let go of, to be made again on first use.
+    // device objects are only let go of, to be made again on first use. The
+    // old device may be gone already (a job that gives every page a device
+    // of its own), so the stock objects go into the new one.
     DetachNotifications();
+    FHandle = Value;
     SetSelectFont(nullptr);
     SetSelectPen(nullptr);
     SetSelectBrush(nullptr);
     AttachNotifications();
-    FHandle = Value;
+}
+
+void TIvoCanvas::SelectCurrentObjects()
+{
+    if (!Device())
+        return;
+    PenStep();
+    BrushStep();
+    FontChanged();
 }
 
 // --- Drawing ---
@@ -608,8 +619,16 @@ void TIvoOutput::StartPage()
         if (!FPrinter)
             return;
         FPrinter->StartPage();
+        FHandle = FPrinter->Handle();
         FixupPage();
-        FIvoCanvas->FontChanged();
+        if (FIvoCanvas->Handle() != FHandle) {
+            // A job may give each page a device of its own: the canvas's
+            // pen, brush and font go into it.
+            FIvoCanvas->SetHandle(FHandle);
+            FIvoCanvas->SelectCurrentObjects();
+        } else {
+            FIvoCanvas->FontChanged();
+        }
         break;
     case adIvoFile:
     case adPreview:

@@ -140,6 +140,9 @@ public:
     HDC Handle() const { return FHandle; }
     // Resets the drawing state (nothing is recorded) and draws on Value.
     void SetHandle(HDC Value);
+    // Selects the pen, brush and font into the printer device; for a device
+    // that begins a page.
+    void SelectCurrentObjects();
     TIvoDestination Destination() const { return FDestination; }
     void SetDestination(TIvoDestination Value) { FDestination = Value; }
     int32_t PixelsPerInchX() const { return FPixelsPerInchX; }

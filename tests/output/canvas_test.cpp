@@ -195,6 +195,11 @@ TEST(IvoCanvas, PrinterRunDrawsOnTheJobsDevice)
     output.NewPage();
     EXPECT_EQ(job.PagesEnded, 1);
     EXPECT_EQ(job.PagesStarted, 2);
+    // This job gives the new page a device of its own; the canvas follows
+    // it with its brush.
+    EXPECT_EQ(output.IvoCanvas().Handle(), job.Device.get());
+    output.IvoCanvas().FillRect(Rect(10, 10, 20, 20));
+    EXPECT_EQ(job.Device->Image().pixel(15, 15), qRgb(0, 0, 255));
     job.EndError = QStringLiteral("paper jam");
     output.EndDoc();  // the job's error is kept, not raised
     EXPECT_EQ(output.ExceptionText(), QStringLiteral("paper jam"));

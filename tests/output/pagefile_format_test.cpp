@@ -182,6 +182,9 @@ TEST(PageFileFormat, SaveAndLoadRoundTrip)
     EXPECT_EQ(loaded.UserStream().Data(), QByteArray("user"));
     EXPECT_EQ(loaded.IvoPrinterSetup().Orientation(), 2);
     EXPECT_EQ(loaded.PercentDone(), 100.0f);
+    // Letter at 96 pixels per inch.
+    EXPECT_EQ(loaded.PageWidth(), 816);
+    EXPECT_EQ(loaded.PageHeight(), 1056);
     EXPECT_EQ(PlayedCalls(loaded, 1), (QStringList{QStringLiteral("SetLogFont Arial 8"), QStringLiteral("SetBrush 1"),
                                                    QStringLiteral("Textout 1 2 Ünïcödé €")}));
     EXPECT_EQ(PlayedCalls(loaded, 2),

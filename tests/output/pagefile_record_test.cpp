@@ -393,6 +393,19 @@ TEST(PageFileRecorder, TooManyPointsOrObjectsAreRefused)
     file.EndDoc();
 }
 
+TEST(PageFileRecorder, RecordingBeforeBeginDocIsRefused)
+{
+    TIvoIvoFile file;
+    EXPECT_THROW(file.Textout(1, 1, QStringLiteral("x")), EInvalidOperation);
+    EXPECT_THROW(file.WriteLongInt(1), EInvalidOperation);
+    EXPECT_THROW(file.NewPage(), EInvalidOperation);
+    EXPECT_THROW(file.EndDoc(), EInvalidOperation);
+    TImageDevice device(8, 8);
+    EXPECT_NO_THROW(file.PlayPage(&device, 1));  // an empty file has nothing to play
+    TIvoPrinterSetup setup;
+    EXPECT_FALSE(file.GetPagePrinterInfo(setup, 1));
+}
+
 TEST(PageFileRecorder, RecordNamesComeFromTheOneList)
 {
     EXPECT_EQ(IvoRecordTypeName(21), QStringLiteral("Textout"));
