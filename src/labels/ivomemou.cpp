@@ -16,10 +16,12 @@ namespace {
 
 // The one surface every memo measures on. Text extents in logical units do
 // not depend on the surface's own resolution: the font's pixel height,
-// taken at the memo's resolution, decides them.
+// taken at the memo's resolution, decides them. The surface is never
+// destroyed: its painter holds Qt fonts, which must not outlive the
+// application object, and static destructors would run after it.
 TDeviceContext& MeasuringSurface()
 {
-    static TImageDevice surface(1, 1);
+    static TImageDevice& surface = *new TImageDevice(1, 1);
     return surface;
 }
 
