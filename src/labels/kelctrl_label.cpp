@@ -293,9 +293,11 @@ bool TKelLabel::GetPrintOk()
     return result;
 }
 
+// A resolution that is not positive (a damaged form) is never used: lengths
+// are divided by it.
 int32_t TKelLabel::GetPPI() const
 {
-    if (TKelLabelPage* page = Page())
+    if (const TKelLabelPage* page = Page(); page && page->PixelsPerInch() > 0)
         return page->PixelsPerInch();
     if (FPixelsPerInch > 0)
         return FPixelsPerInch;
@@ -535,8 +537,7 @@ void TKelLabel::PrintTab(TKelLabelPage* Page, TKelLabelRtf& Rtf, int32_t PrintRo
         position = Left() + Width();
         kind = 2;
     }
-    const int32_t ppi = Page ? Page->PixelsPerInch() : GetPPI();
-    Rtf.DefineTab(int32_t(Round(double(position) / ppi * 1440)), kind);
+    Rtf.DefineTab(int32_t(Round(double(position) / GetPPI() * 1440)), kind);
 }
 
 void TKelLabel::PrintRtf(TKelLabelPage*, TKelLabelRtf& Rtf, int32_t PrintRow)

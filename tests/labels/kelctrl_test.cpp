@@ -555,6 +555,8 @@ TEST(KelLabel, WritesItsRowIntoRichText)
     // One inch is 1440 twips; a right tab sits at the label's right edge.
     EXPECT_EQ(rtf.Lines, (QStringList{"tab 1440 0", "tab 2880 2", "font", "\\tab", "font underlined", "text Name"}));
     EXPECT_TRUE(label->EndPrint());
+    r.Report->SetPixelsPerInch(0);
+    EXPECT_EQ(label->PixelsPerInch(), TApplication::ScreenPixelsPerInch()) << "a damaged resolution is not used";
 }
 
 TEST(KelTextLabel, WritesOneRowPerMemoLineIntoRichText)
