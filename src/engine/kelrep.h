@@ -2,6 +2,7 @@
 
 #include "host/controls.h"
 #include "host/sets.h"
+#include "labels/kelctrl.h"
 #include "values/kelvar.h"
 
 #include <QString>
@@ -13,6 +14,7 @@
 
 namespace ivo {
 
+class TIvoOutput;
 class TKelReport;
 class TKelPage;
 class TKelGrouppage;
@@ -32,8 +34,6 @@ using TKelGroupPageState = TSet<TKelGroupPageStateFlag>;
 enum TKelBandStateFlag : uint8_t { bsPrinting };
 using TKelBandState = TSet<TKelBandStateFlag>;
 enum TKelVersion : uint8_t { vIVO1_0 };
-// Borders of bands, pages and labels; only btSingle is drawn around a page.
-enum TKelBorderType : uint8_t { btNone, btSingle, btUnderLine, btSmall };
 
 using TKelBandPrintEvent = std::function<void(TKelBand* Band)>;
 using TKelPrintWhenEvent = std::function<void(TKelBand* Band, bool& Result)>;
@@ -79,7 +79,7 @@ private:
 
 // A band of the report. The five main bands and the group bands are plain
 // TKelBand; the kinds below attach themselves to another band.
-class TKelBand : public TCustomPanel {
+class TKelBand : public TCustomPanel, public TKelLabelBand {
     IVO_CLASS(TKelBand, TCustomPanel)
 
 public:
@@ -107,9 +107,9 @@ public:
     void SetKeepTogether(bool Value) { FKeepTogether = Value; }
     TKelBorderType BorderType() const { return FBorderType; }
     virtual void SetBorderType(TKelBorderType Value);
-    int32_t Shade() const { return FShade; }
-    virtual void SetShade(int32_t Value);
-    TKelLevel* UpdateLevel() const { return FUpdateLevel; }
+    TIvoShadePercent Shade() const { return FShade; }
+    virtual void SetShade(TIvoShadePercent Value);
+    TKelLevel* UpdateLevel() const override { return FUpdateLevel; }
     void SetUpdateLevel(TKelLevel* Value);
     TKelReserveSpace* ReserveSpace() const { return FReserveSpace.get(); }
     TBrush* Brush() const { return FBrush.get(); }
@@ -130,8 +130,9 @@ public:
 
     // Labels whose parent is the band; empty while there are none.
     const std::vector<TControl*>& Labels() const { return FLabels; }
-    void InsertLabel(TControl* Label);
-    void RemoveLabel(TControl* Label);
+    void InsertLabel(TControl* Label) override;
+    void RemoveLabel(TControl* Label) override;
+    TKelLabelPage* LabelPage() const override;
 
     int32_t ListPos() const { return FListPos; }
     void SetListPos(int32_t Value) { FListPos = Value; }
@@ -186,7 +187,7 @@ private:
     TKelBand* FBand = nullptr;
     bool FKeepTogether = false;
     bool FSaveNewPage = false;
-    int32_t FShade = 0;
+    TIvoShadePercent FShade = spNone;
 };
 
 // An extra band printed above or below the band it belongs to.
@@ -357,7 +358,7 @@ public:
 // Element lists (labels, variables, totals, bands, levels, groups, the four
 // band-kind lists) are empty until their first insertion and become empty
 // again when their last element leaves; an empty list is the "no list" state.
-class TKelPage : public TScrollBox, public TKelVarPage {
+class TKelPage : public TScrollBox, public TKelVarPage, public TKelLabelPage {
     IVO_CLASS(TKelPage, TScrollBox)
 
 public:
@@ -392,8 +393,18 @@ public:
     void RemoveLevel(TKelLevel* Level) override;
     virtual void InsertGroup(TKelGroup* Group);
     virtual void RemoveGroup(TKelGroup* Group);
-    void InsertLabel(TControl* Label);
-    void RemoveLabel(TControl* Label);
+    void InsertLabel(TControl* Label) override;
+    void RemoveLabel(TControl* Label) override;
+    // The print position in output pixels: the top-left corner of the band
+    // being printed.
+    int32_t XPos() const override { return FxPos; }
+    void SetXPos(int32_t Value) { FxPos = Value; }
+    int32_t YPos() const override { return FyPos; }
+    void SetYPos(int32_t Value) { FyPos = Value; }
+    // The output of the current run, lent by the report; nil outside a run.
+    TIvoOutput* PrintTo() const { return FPrintTo; }
+    void SetPrintTo(TIvoOutput* Value) { FPrintTo = Value; }
+    TIvoCanvas* LabelCanvas() const override;
     void InsertVar(TKelVar* Var, bool IsTotal) override;
     void RemoveVar(TKelVar* Var) override;
     void VarChanged(TKelVar* Var) override;
@@ -435,14 +446,14 @@ public:
     virtual void SetPageName(const QString& Value) { FPageName = Value; }
 
     TKelPageState PageState() const { return FPageState; }
-    bool ClipLabels() const { return FClipLabels; }
+    bool ClipLabels() const override { return FClipLabels; }
     void SetClipLabels(bool Value) { FClipLabels = Value; }
     TKelBorderType BorderType() const { return FBorderType; }
     void SetBorderType(TKelBorderType Value) { FBorderType = Value; }
     bool AllowDelete() const { return FAllowDelete; }
     void SetAllowDelete(bool Value) { FAllowDelete = Value; }
     // The report's design resolution; the screen's without a report.
-    int PixelsPerInch() const;
+    int PixelsPerInch() const override;
 
     // Tells the page manager of the design surface; nothing outside it.
     void UpdatePageManager();
@@ -503,6 +514,9 @@ private:
 
     TKelReport* FReport = nullptr;
     std::vector<TControl*> FLabels;
+    TIvoOutput* FPrintTo = nullptr;
+    int32_t FxPos = 0;
+    int32_t FyPos = 0;
     std::vector<TKelVar*> FVars;
     std::vector<TKelVar*> FTotalVars;
     std::vector<TKelBand*> FBands;

@@ -4,6 +4,7 @@
 
 #include "host/application.h"
 #include "host/sysutils.h"
+#include "output/ivoout.h"
 #include "printing/kelutil.h"
 
 #include <algorithm>
@@ -171,7 +172,7 @@ void TKelBand::SetBorderType(TKelBorderType Value)
     Invalidate();
 }
 
-void TKelBand::SetShade(int32_t Value)
+void TKelBand::SetShade(TIvoShadePercent Value)
 {
     if (FShade == Value)
         return;
@@ -223,6 +224,11 @@ void TKelBand::RemoveLabel(TControl* Label)
     RemoveAll(FLabels, Label);
     if (FPage)
         FPage->RemoveLabel(Label);
+}
+
+TKelLabelPage* TKelBand::LabelPage() const
+{
+    return FPage;
 }
 
 bool TKelBand::PrintOk()
@@ -478,6 +484,11 @@ void TKelPage::SetParent(TWinControl* AParent)
 int TKelPage::PixelsPerInch() const
 {
     return FReport ? FReport->PixelsPerInch() : TApplication::ScreenPixelsPerInch();
+}
+
+TIvoCanvas* TKelPage::LabelCanvas() const
+{
+    return FPrintTo ? &FPrintTo->IvoCanvas() : nullptr;
 }
 
 void TKelPage::UpdatePageManager()

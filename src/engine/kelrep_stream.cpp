@@ -12,6 +12,7 @@ namespace {
 
 const QStringList AlignNames{"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"};
 const QStringList BorderTypeNames{"btNone", "btSingle", "btUnderLine", "btSmall"};
+const QStringList ShadeNames{"spNone", "spVeryDark", "spDark", "spMedDark", "spMedium", "spMedLight", "spLight"};
 const QStringList OutputTypeNames{"otNormal", "otRichText"};
 const QStringList DataRangeNames{"drAllRecords", "drSingleRecord"};
 
@@ -161,7 +162,7 @@ IVO_REGISTER_CLASSES(Kelrep)
         .Boolean("KeepTogether", &TKelBand::KeepTogether, &TKelBand::SetKeepTogether).Default(false)
         .Event("OnBeforePrint", &TKelBand::OnBeforePrint)
         .Event("OnAfterPrint", &TKelBand::OnAfterPrint)
-        .Integer("Shade", &TKelBand::Shade, &TKelBand::SetShade).Default(0);
+        .Enumeration("Shade", ShadeNames, &TKelBand::Shade, &TKelBand::SetShade).Default(spNone);
 
     RegisterClass<TKelSubBand>()
         .Component("Band", &TKelBand::Band, &TKelBand::SetBand)
