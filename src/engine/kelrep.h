@@ -3,6 +3,7 @@
 #include "host/controls.h"
 #include "host/sets.h"
 #include "labels/kelctrl.h"
+#include "engine/ivods.h"
 #include "values/kelvar.h"
 
 #include <QString>
@@ -375,6 +376,8 @@ public:
     TKelLevel* DetailLevel() const override;
     TKelLevel* ReportHeaderLevel() const override;
     TKelLevel* PageHeaderLevel() const override;
+    bool ActivateDataSource(TDataSource* DataSource) override;
+    TIvoDataSourceManager* DataSourceManager() const { return FDataSourceManager.get(); }
     const std::vector<TKelGroup*>& Groups() const { return FGroups; }
     const std::vector<TControl*>& Labels() const { return FLabels; }
     const std::vector<TKelVar*>& VarList() const { return FVars; }
@@ -553,6 +556,7 @@ private:
     bool FNoRecordCount = false;
     bool FGroupPageBreaks = false;
     QStringList FNoDsgList;
+    std::unique_ptr<TIvoDataSourceManager> FDataSourceManager = std::make_unique<TIvoDataSourceManager>();
 };
 
 // The class of every page the system creates, and the only parent that sub

@@ -502,6 +502,8 @@ void TKelPage::Notification(TComponent* AComponent, TOperation Operation)
     TScrollBox::Notification(AComponent, Operation);
     if (Operation != opRemove || AComponent == this)
         return;
+    if (auto* source = dynamic_cast<TDataSource*>(AComponent))
+        FDataSourceManager->ForgetDataSource(source);
     if (AComponent->InheritsFrom("TKelLabel")) {
         RemoveLabel(static_cast<TControl*>(AComponent));
         UpdatePageManager();
@@ -577,6 +579,11 @@ TKelLevel* LevelOnGroupPage(const TKelPage* Page, const TKelBand* Band)
 TKelLevel* TKelPage::DetailLevel() const { return LevelOnGroupPage(this, FDetail); }
 TKelLevel* TKelPage::ReportHeaderLevel() const { return LevelOnGroupPage(this, FHead); }
 TKelLevel* TKelPage::PageHeaderLevel() const { return LevelOnGroupPage(this, FPageHead); }
+
+bool TKelPage::ActivateDataSource(TDataSource* DataSource)
+{
+    return FDataSourceManager->ActivateDataSource(DataSource);
+}
 
 void TKelPage::VarChanged(TKelVar* Var)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/controls.h"
+#include "host/db.h"
 #include "values/keldata.h"
 
 #include <cstdint>
@@ -32,6 +33,9 @@ public:
     virtual TKelLevel* DetailLevel() const = 0;
     virtual TKelLevel* ReportHeaderLevel() const = 0;
     virtual TKelLevel* PageHeaderLevel() const = 0;
+    // Opens the data source's data set for the run if it is closed, and
+    // remembers to close it when the run ends; true when it is open.
+    virtual bool ActivateDataSource(TDataSource* DataSource) = 0;
 
 protected:
     ~TKelVarPage() = default;
@@ -190,6 +194,47 @@ private:
     bool FInitialized = false;
     bool FRunning = false;
 };
+
+// The content of one field of a data set, read at every update.
+class TKelDBVar : public TKelVar {
+    IVO_CLASS(TKelDBVar, TKelVar)
+
+public:
+    explicit TKelDBVar(TComponent* AOwner);
+    ~TKelDBVar() override;
+
+    TDataSource* DataSource() const;
+    void SetDataSource(TDataSource* Value);
+    const QString& DataField() const { return FDataField; }
+    void SetDataField(const QString& Value);
+    // The field while its data set is open and has it; nil otherwise.
+    TField* Field() const;
+    // The field's type; without a field, the type of the field definition
+    // of that name when there is one.
+    virtual TFieldType GetFieldDataType() const;
+    TFieldType FieldDataType() const { return GetFieldDataType(); }
+    // The field's display text at the last update.
+    const QString& DisplayText() const { return FDisplayText; }
+
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void UpdateData() override;
+    void Initialize() override;
+
+protected:
+    TKelDataTypes GetDataType() override;
+
+private:
+    void ActiveChange();
+    void ReadField(TField& Field, TKelData& Now);
+
+    int32_t FFieldNo = -1;
+    QString FDataField;
+    std::unique_ptr<TFieldDataLink> FDataLink;
+    QString FDisplayText;
+};
+
+// The value kind a field type is read as.
+TKelDataTypes KelFieldDataType(TFieldType Type);
 
 class TKelExprVar;
 using TGetDataEvent = std::function<void(TKelExprVar* oVar)>;

@@ -36,6 +36,10 @@ IVO_REGISTER_CLASSES(Kelvar)
 {
     RegisterClass<TKelLevel>();
     RegisterClass<TKelVar>();
+    RegisterClass<TKelDBVar>()
+        .String("DataField", &TKelDBVar::DataField, &TKelDBVar::SetDataField)
+        .Component("DataSource", &TKelDBVar::DataSource, &TKelDBVar::SetDataSource)
+        .Component("UpdateLevel", &TKelVar::UpdateLevel, &TKelVar::SetUpdateLevel);
     RegisterClass<TKelExprVar>()
         .Enumeration("DataType", DataTypeNames, &TKelVar::DataType, &TKelVar::SetDataType)
         .Event("OnGetData", &TKelExprVar::OnGetData)

@@ -28,6 +28,7 @@ public:
     TKelLevel* DetailLevel() const override { return FLevels.empty() ? nullptr : FLevels[0]; }
     TKelLevel* ReportHeaderLevel() const override { return nullptr; }
     TKelLevel* PageHeaderLevel() const override { return nullptr; }
+    bool ActivateDataSource(TDataSource*) override { return false; }
 
     std::vector<TKelVar*> Vars;
     std::vector<TKelVar*> Totals;

@@ -1,0 +1,227 @@
+// Data-field variables: the value of one field of a data set.
+#include "values/kelvar.h"
+
+#include "host/db.h"
+#include "host/typinfo.h"
+
+#include <QRegularExpression>
+
+namespace ivo {
+
+TKelDataTypes KelFieldDataType(TFieldType Type)
+{
+    switch (Type) {
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+    case ftWideMemo: return dtypeString;
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc: return dtypeInteger;
+    case ftBoolean: return dtypeBoolean;
+    case ftFloat:
+    case ftFMTBcd:
+    case ftSingle: return dtypeFloat;
+    case ftCurrency:
+    case ftBCD: return dtypeCurrency;
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftTimeStamp: return dtypeDateTime;
+    case ftMemo: return dtypeMemo;
+    case ftGraphic: return dtypeGraphic;
+    case ftBlob:
+    case ftFmtMemo:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
+    case ftOraBlob:
+    case ftOraClob: return dtypeBlob;
+    default: return dtypeUnknown;
+    }
+}
+
+namespace {
+
+// Text tables report null unreliably: their fields never count as null.
+bool NullsUnreliable(const TDataSet& DataSet)
+{
+    if (DataSet.ClassName() != QLatin1String("TTable"))
+        return false;
+    const TPropInfo* tableType = FindPropInfo(DataSet.ClassInfo(), QStringLiteral("TableType"));
+    return tableType && tableType->GetOrdinal && tableType->GetOrdinal(const_cast<TDataSet&>(DataSet)) == 4;
+}
+
+}  // namespace
+
+TKelDBVar::TKelDBVar(TComponent* AOwner) : TKelVar(AOwner), FDataLink(std::make_unique<TFieldDataLink>())
+{
+    FDataLink->OnActiveChange = [this] { ActiveChange(); };
+    SetId(vidDBVar);
+    SetActive(false);
+}
+
+TKelDBVar::~TKelDBVar() = default;
+
+TDataSource* TKelDBVar::DataSource() const
+{
+    return FDataLink->DataSource();
+}
+
+void TKelDBVar::SetDataSource(TDataSource* Value)
+{
+    if (Value == DataSource())
+        return;
+    FDataLink->SetDataSource(Value);
+    if (Value)
+        FreeNotification(Value);
+}
+
+void TKelDBVar::SetDataField(const QString& Value)
+{
+    FDataField = Value;
+    FDataLink->SetFieldName(Value);
+}
+
+TField* TKelDBVar::Field() const
+{
+    TDataSet* dataSet = FDataLink->DataSet();
+    if (FFieldNo < 0 || !dataSet || !dataSet->Active() || FFieldNo >= dataSet->FieldCount())
+        return nullptr;
+    return dataSet->Fields()[FFieldNo];
+}
+
+TFieldType TKelDBVar::GetFieldDataType() const
+{
+    if (TField* field = Field())
+        return field->DataType();
+    TDataSet* dataSet = FDataLink->DataSet();
+    if (FDataField.isEmpty() || !dataSet)
+        return ftUnknown;
+    try {
+        if (const TFieldDef* def = dataSet->FieldDefs().Find(FDataField))
+            return def->DataType();
+    } catch (const std::exception&) {
+        // A data set that cannot describe its fields has none of that name.
+    }
+    return ftUnknown;
+}
+
+TKelDataTypes TKelDBVar::GetDataType()
+{
+    TField* field = Field();
+    return field ? KelFieldDataType(field->DataType()) : dtypeUnknown;
+}
+
+void TKelDBVar::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TKelVar::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == DataSource())
+        FDataLink->SetDataSource(nullptr);
+}
+
+void TKelDBVar::Initialize()
+{
+    SetActive(false);
+    TDataSource* source = DataSource();
+    if (source && source->DataSet()) {
+        try {
+            TKelVarPage* page = Page();
+            if (Running())
+                SetActive(page && page->ActivateDataSource(source));
+            else
+                SetActive(source->DataSet()->Active());
+            if (GetActive()) {
+                TField* field = source->DataSet()->FindField(FDataField);
+                FFieldNo = field ? source->DataSet()->Fields().IndexOf(field) : -1;
+            }
+        } catch (const std::exception&) {
+            // A data source that cannot be activated leaves the variable inactive.
+            SetActive(false);
+        }
+    }
+    if (!GetActive())
+        FFieldNo = -1;
+    TKelVar::Initialize();
+}
+
+void TKelDBVar::ActiveChange()
+{
+    SetActive(!GetActive());
+    if (GetActive()) {
+        Initialize();
+    } else {
+        FFieldNo = -1;
+        Reset();
+    }
+}
+
+void TKelDBVar::UpdateData()
+{
+    if (UpdateMode() != umNeedUpdate)
+        return;
+    SetUpdateMode(umUpdating);
+    TKelData& now = Now();
+    TField* field = Field();
+    if (!field) {
+        now.Reset();
+        SetUpdateMode(umNoUpdate);
+        return;
+    }
+    try {
+        FDisplayText = field->DisplayText();
+        if (field->IsNull() && !NullsUnreliable(*field->DataSet())) {
+            now.Reset();
+            now.SetIsNull(true);
+        } else {
+            now.SetIsNull(false);
+            ReadField(*field, now);
+        }
+    } catch (const std::exception&) {
+        // An unreadable field gives a reset value, not an error.
+        now.Reset();
+    }
+    SetUpdateMode(umNoUpdate);
+}
+
+void TKelDBVar::ReadField(TField& Field, TKelData& Now)
+{
+    const TFieldType type = Field.DataType();
+    switch (KelFieldDataType(type)) {
+    case dtypeString: Now.SetValue(QVariant(Field.AsString())); break;
+    case dtypeInteger: Now.SetValue(QVariant(Field.AsInteger())); break;
+    case dtypeBoolean: Now.SetValue(QVariant(Field.AsBoolean())); break;
+    case dtypeFloat:
+    case dtypeCurrency: Now.SetAsFloat(Field.IsNull() ? 0.0 : Field.AsFloat()); break;
+    case dtypeDateTime: Now.SetAsDateTime(Field.IsNull() ? 0.0 : Field.AsDateTime()); break;
+    case dtypeMemo: {
+        Now.Reset();
+        // The memo's lines as text, each ended by CR LF.
+        QByteArray text;
+        const QString content = Field.AsString();
+        if (!content.isEmpty())
+            for (const QString& line : content.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))))
+                text += line.toUtf8() + "\r\n";
+        TMemoryStream source;
+        source.SetData(text);
+        Now.SetAsStream(source);
+        break;
+    }
+    case dtypeBlob:
+    case dtypeGraphic: {
+        Now.Reset();
+        TMemoryStream content;
+        Field.SaveToStream(content);
+        content.SetPosition(0);
+        Now.SetAsStream(content);
+        break;
+    }
+    default:
+        if (type == ftUnknown)
+            Now.Reset();
+        break;  // other types are not read: the value keeps what it had
+    }
+}
+
+}  // namespace ivo

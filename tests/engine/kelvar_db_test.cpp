@@ -1,0 +1,165 @@
+#include "engine/kelrep.h"
+#include "host/dbtables.h"
+#include "values/kelfloat.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace ivo;
+
+namespace {
+
+// A page with a memory table of orders behind a data source.
+struct DataForm {
+    TComponent Form{nullptr};
+    TKelReport* Report = new TKelReport(&Form);
+    TKelGrouppage* Page = Report->ToolAddPage();
+    TMemoryTable* Orders = new TMemoryTable(&Form);
+    TDataSource* Source = new TDataSource(&Form);
+
+    DataForm()
+    {
+        Page->AddMainBands();
+        Orders->FieldDefs().Add("Customer", ftString, 20);
+        Orders->FieldDefs().Add("Qty", ftInteger);
+        Orders->FieldDefs().Add("Price", ftCurrency);
+        Orders->FieldDefs().Add("Shipped", ftDate);
+        Orders->FieldDefs().Add("Notes", ftMemo);
+        Orders->FieldDefs().Add("Serial", ftLargeint);
+        Orders->AppendRecord({"Ann", 3, 1.5, QVariant(), "first line\nsecond", 7});
+        Orders->AppendRecord({"Bob", QVariant(), 2.25, 45000.0, QVariant(), 8});
+        Source->SetDataSet(Orders);
+    }
+
+    TKelDBVar* Var(const char* Field)
+    {
+        auto* v = new TKelDBVar(&Form);
+        v->SetParent(Page);
+        v->SetDataSource(Source);
+        v->SetDataField(Field);
+        v->SetUpdateLevel(Page->Detail()->UpdateLevel());
+        return v;
+    }
+};
+
+void Update(TKelVar* V)
+{
+    V->UpdateLast();
+    V->SetUpdateMode(umNeedUpdate);
+    V->UpdateData();
+}
+
+}  // namespace
+
+TEST(KelDBVar, ReadsEachFieldKind)
+{
+    DataForm f;
+    f.Orders->Open();
+    TKelDBVar* customer = f.Var("Customer");
+    TKelDBVar* qty = f.Var("qty");  // field names are found without regard to case
+    TKelDBVar* price = f.Var("Price");
+    TKelDBVar* shipped = f.Var("Shipped");
+    TKelDBVar* notes = f.Var("Notes");
+    TKelDBVar* serial = f.Var("Serial");
+    for (TKelDBVar* v : {customer, qty, price, shipped, notes, serial})
+        v->Initialize();
+
+    EXPECT_EQ(customer->DataType(), dtypeString);
+    EXPECT_EQ(qty->DataType(), dtypeInteger);
+    EXPECT_EQ(price->DataType(), dtypeCurrency);
+    EXPECT_EQ(shipped->DataType(), dtypeDateTime);
+    EXPECT_EQ(notes->DataType(), dtypeMemo);
+    EXPECT_EQ(serial->DataType(), dtypeUnknown) << "large integers are not read";
+
+    for (TKelDBVar* v : {customer, qty, price, shipped, notes, serial})
+        Update(v);
+    EXPECT_EQ(customer->AsString(), "Ann");
+    EXPECT_EQ(qty->AsInteger(), 3);
+    EXPECT_EQ(price->AsCurrency(), Currency::FromRaw(15000));
+    EXPECT_TRUE(shipped->IsNull());
+    EXPECT_EQ(shipped->AsString(), "") << "a null date has empty text";
+    EXPECT_EQ(notes->DataNow()->AsStream().Data(), QByteArray("first line\r\nsecond\r\n"));
+    EXPECT_EQ(customer->DisplayText(), "Ann");
+
+    f.Orders->Next();
+    for (TKelDBVar* v : {customer, qty, price, shipped})
+        Update(v);
+    EXPECT_EQ(customer->AsString(), "Bob");
+    EXPECT_EQ(customer->DataLast()->AsString(), "Ann");
+    EXPECT_TRUE(qty->IsNull());
+    EXPECT_EQ(qty->AsInteger(), 0) << "a null number is 0";
+    EXPECT_FALSE(shipped->IsNull());
+}
+
+TEST(KelDBVar, MissingFieldOrClosedDataSet)
+{
+    DataForm f;
+    TKelDBVar* missing = f.Var("NoSuchField");
+    f.Orders->Open();
+    missing->Initialize();
+    EXPECT_EQ(missing->Field(), nullptr);
+    EXPECT_EQ(missing->DataType(), dtypeUnknown);
+    EXPECT_EQ(missing->FieldDataType(), ftUnknown);
+
+    f.Orders->Close();
+    TKelDBVar* closed = f.Var("Qty");
+    closed->Initialize();
+    EXPECT_FALSE(closed->Active()) << "outside a run a closed data set stays closed";
+    EXPECT_EQ(closed->FieldDataType(), ftInteger) << "the field definition still names the type";
+
+    // Opening the data set activates the variable through its link.
+    f.Orders->Open();
+    EXPECT_TRUE(closed->Active());
+    EXPECT_EQ(closed->DataType(), dtypeInteger);
+    f.Orders->Close();
+    EXPECT_FALSE(closed->Active());
+    EXPECT_EQ(closed->Field(), nullptr);
+}
+
+TEST(KelDBVar, RunOpensDataSetsOnceAndClosesOnlyThoseItOpened)
+{
+    DataForm f;
+    TKelDBVar* a = f.Var("Customer");
+    TKelDBVar* b = f.Var("Qty");
+    a->SetRunning(true);
+    b->SetRunning(true);
+    a->Initialize();
+    b->Initialize();
+    EXPECT_TRUE(f.Orders->Active()) << "the run opened it";
+    EXPECT_EQ(f.Page->DataSourceManager()->DSList().size(), 1u) << "once, for both variables";
+    f.Page->DataSourceManager()->CloseDataSources();
+    EXPECT_FALSE(f.Orders->Active());
+
+    f.Orders->Open();
+    a->Initialize();
+    f.Page->DataSourceManager()->CloseDataSources();
+    EXPECT_TRUE(f.Orders->Active()) << "open before the run: left open";
+
+    // A data source that goes away leaves the variable without one.
+    f.Source->Free();
+    EXPECT_EQ(a->DataSource(), nullptr);
+    EXPECT_TRUE(f.Page->DataSourceManager()->DSList().empty());
+}
+
+TEST(KelDBVar, TextTablesNeverGiveNulls)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("orders.csv");
+    QFile csv(path);
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("Customer,Qty\nAnn,\n");
+    csv.close();
+
+    DataForm f;
+    auto* table = new TTable(&f.Form);
+    table->SetTableType(ttASCII);
+    table->SetTableName(path);
+    f.Source->SetDataSet(table);
+    table->Open();
+    TKelDBVar* qty = f.Var("Qty");
+    qty->Initialize();
+    Update(qty);
+    EXPECT_FALSE(qty->IsNull()) << "a text table's empty value is not null";
+}
