@@ -50,7 +50,9 @@ QFont BaseFont(const TLogFont& LogFont)
     return font;
 }
 
-constexpr int kMaxPixelSize = 16384;
+// Text larger than this (almost seven inches at 600 pixels per inch) comes
+// only from damaged files; glyphs that big would cost gigabytes to draw.
+constexpr int kMaxPixelSize = 4096;
 // A logical font of height 0 asks for the device's default size.
 constexpr int kDefaultCellHeight = 16;
 
