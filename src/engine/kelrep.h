@@ -4,6 +4,7 @@
 #include "host/sets.h"
 #include "labels/kelctrl.h"
 #include "engine/ivods.h"
+#include "printing/psetup.h"
 #include "values/kelvar.h"
 
 #include <QString>
@@ -378,6 +379,8 @@ public:
     TKelLevel* PageHeaderLevel() const override;
     bool ActivateDataSource(TDataSource* DataSource) override;
     TIvoDataSourceManager* DataSourceManager() const { return FDataSourceManager.get(); }
+    // Owned; its page reference points back here.
+    TKelPageSetup* PageSetup() const { return FPageSetup.get(); }
     const std::vector<TKelGroup*>& Groups() const { return FGroups; }
     const std::vector<TControl*>& Labels() const { return FLabels; }
     const std::vector<TKelVar*>& VarList() const { return FVars; }
@@ -557,6 +560,7 @@ private:
     bool FGroupPageBreaks = false;
     QStringList FNoDsgList;
     std::unique_ptr<TIvoDataSourceManager> FDataSourceManager = std::make_unique<TIvoDataSourceManager>();
+    std::unique_ptr<TKelPageSetup> FPageSetup;
 };
 
 // The class of every page the system creates, and the only parent that sub

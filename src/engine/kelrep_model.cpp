@@ -441,8 +441,10 @@ void TKelGroup::DeleteBands()
 
 // --- TKelPage ---
 
-TKelPage::TKelPage(TComponent* AOwner) : TScrollBox(AOwner)
+TKelPage::TKelPage(TComponent* AOwner) : TScrollBox(AOwner), FPageSetup(std::make_unique<TKelPageSetup>())
 {
+    FPageSetup->SetPage(this);
+    FPageSetup->OnPageRefresh = [this](TKelPageSetup*) { Invalidate(); };
     SetColor(clWhite);
     SetBounds(0, 0, 9 * TApplication::ScreenPixelsPerInch(), 400);
 }

@@ -58,6 +58,7 @@ void BuildReport(TComponent& Form)
     overlay->SetTopOffset(40);
 
     page->Detail()->ReserveSpace()->SetBand(page->PageFoot());
+    page->PageSetup()->SetOrientation(poLandscape);
     page->OrderBands();
 }
 
@@ -92,6 +93,8 @@ TEST(KelReportStream, RoundTripsToIdenticalText)
     EXPECT_EQ(page->Levels().size(), 7u);
     EXPECT_EQ(page->NoDsgList(), QStringList{"Customers"});
     EXPECT_EQ(page->Detail()->ReserveSpace()->Band(), page->PageFoot());
+    EXPECT_EQ(page->PageSetup()->Orientation(), poLandscape);
+    EXPECT_EQ(page->PageSetup()->Page(), page);
 }
 
 TEST(KelReportStream, ExtraPropertiesAndDefaults)
@@ -103,7 +106,8 @@ TEST(KelReportStream, ExtraPropertiesAndDefaults)
 
     for (const char* present : {"PixelsPerInch = 96", "SWidth = 800", "SAlign = alNone", "Version = vIvo1_0",
                                 "Order = 1", "IsHeader = True", "AutoVar = False", "ID = vidTotalVar",
-                                "ID = vidExprVar", "Prompt = True", "Level = 0", "IgnoreNulls = True"})
+                                "ID = vidExprVar", "Prompt = True", "Level = 0", "IgnoreNulls = True",
+                                "PageSetup.Orientation = poLandscape"})
         EXPECT_TRUE(text.contains(QLatin1String(present))) << present;
     // At their stored defaults: not written.
     for (const char* absent : {"TwoPass", "CloseDataSources", "IvoFileName", "RtfFile", "NoDataQuit",
