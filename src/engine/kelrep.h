@@ -3,7 +3,10 @@
 #include "host/controls.h"
 #include "host/sets.h"
 #include "labels/kelctrl.h"
+#include "output/ivoout.h"
 #include "engine/ivods.h"
+#include "engine/kelwin.h"
+#include "host/db.h"
 #include "printing/psetup.h"
 #include "values/kelvar.h"
 
@@ -36,6 +39,9 @@ using TKelGroupPageState = TSet<TKelGroupPageStateFlag>;
 enum TKelBandStateFlag : uint8_t { bsPrinting };
 using TKelBandState = TSet<TKelBandStateFlag>;
 enum TKelVersion : uint8_t { vIVO1_0 };
+enum TKelBtnDest : uint8_t { bdPrinter, bdScreen, bdDefault };
+enum TKelBtnPrompt : uint8_t { bpPrompt, bpNoPrompt, bpDefault };
+enum TKelBtnDataRange : uint8_t { brAllRecords, brSingleRecord, brDefault };
 
 using TKelBandPrintEvent = std::function<void(TKelBand* Band)>;
 using TKelPrintWhenEvent = std::function<void(TKelBand* Band, bool& Result)>;
@@ -43,15 +49,39 @@ using TKelReportPrintEvent = std::function<void(TKelReport* Report)>;
 using TKelPromptPrintEvent = std::function<void(TKelPage* Page, bool& Result)>;
 using TKelOnUpdateStatus = std::function<void(TKelPage* Page, TKelStatus Stat)>;
 using TKelDataFilterEvent = std::function<void(TPersistent* Sender, bool& Result)>;
-// IvoOutput is the run's output object.
-using TKelOnNewPage = std::function<void(TKelGrouppage* Page, TPersistent* IvoOutput, int32_t PageNum)>;
+// IvoOutput is the run's output, whose printer setup the handler may change.
+using TKelOnNewPage = std::function<void(TKelGrouppage* Page, TIvoOutput* IvoOutput, int32_t PageNum)>;
 using TKelPageAfterSkipEvent = std::function<void(TKelGrouppage* Page)>;
 using TKelOnBeforeNewPage = std::function<void(TKelPage* Page, bool& DoNewPage)>;
+using TKelBandAfterSkipEvent = std::function<void(TKelBand* Band)>;
+using TKelOverrideEvent = std::function<void(TKelPage* Page)>;
+using TKelOnBeforeRunEvent = std::function<void(TPersistent* PageSetup)>;
+using TKelOverridePromptEvent = std::function<void(TKelPage* Page, bool& Result)>;
+
+// Application-wide replacements of the built-in preview, status and prompt
+// windows; the page's OnPreview and the report's OnPromptPrint come first.
+extern TKelOverrideEvent CustomPreview;
+extern TKelOverrideEvent CustomStatus;
+extern TKelOverridePromptEvent CustomPrompt;
 
 // Called for every report created on the design surface; the design-time
 // tools install it.
 using TKelDesignCreate = void (*)(TKelReport* Report);
 extern TKelDesignCreate KelDesignCreate;
+
+// Page space, in output pixels. PageBottom is the printable height plus the
+// top margin; FootHeight the page footer's height.
+// The room above the page footer at YPos.
+inline int64_t KelAvailableSpace(int32_t PageBottom, int32_t FootHeight, int32_t YPos)
+{
+    return int64_t(PageBottom) - FootHeight - YPos;
+}
+// A height fits when it ends strictly above the page footer, so a band as
+// tall as the available space does not fit.
+inline bool KelHeightFits(int32_t YPos, int32_t Height, int32_t FootHeight, int32_t PageBottom)
+{
+    return int64_t(YPos) + Height + FootHeight < PageBottom;
+}
 
 // A band's reserve-space settings: room kept free below the band for the
 // bands that must follow it.
@@ -152,6 +182,30 @@ public:
     // Height when PrintOk, else 0.
     int32_t PHeight();
 
+    // --- Printing ---
+    // Run OnBeforePrint / OnAfterPrint; an error goes to the application's
+    // exception handler and the band prints all the same.
+    void BeforePrint();
+    void AfterPrint();
+    // Prints the band in one piece at the page's position.
+    void Print(TKelPage* Page);
+    // The piecewise protocol of a stretching band: StartPrint, then
+    // PrintHeight for every piece until EndPrint, then FinishedPrint.
+    void StartPrint();
+    virtual int32_t PrintHeight(TKelPage* Page, int32_t Space);
+    // The height the next piece needs within Space pixels (-1: no limit).
+    int32_t SpendHeight(TKelPage* Page, int32_t Space);
+    void FinishedPrint();
+    // Around label printing: pages outside the print range draw nowhere.
+    void PushDest(TKelPage* Page);
+    void PopDest(TKelPage* Page);
+    // The band as rich-text paragraphs, a row of tabs and texts at a time.
+    void PrintRtf(TKelPage* Page, TKelRtfWriter& Rtf);
+    bool SaveNewPage() const { return FSaveNewPage; }
+    void SetSaveNewPage(bool Value) { FSaveNewPage = Value; }
+    // Writes NewPage without the designer's checks.
+    void StoreNewPage(bool Value) { FNewPage = Value; }
+
     TKelPrintWhenEvent OnPrintWhen;
     TKelBandPrintEvent OnBeforePrint;
     TKelBandPrintEvent OnAfterPrint;
@@ -190,6 +244,7 @@ private:
     bool FKeepTogether = false;
     bool FSaveNewPage = false;
     TIvoShadePercent FShade = spNone;
+    TIvoDestination FSaveOutputDest = adIvoFile;
 };
 
 // An extra band printed above or below the band it belongs to.
@@ -243,14 +298,37 @@ class TKelSubDataBand : public TKelBand {
     IVO_CLASS(TKelSubDataBand, TKelBand)
 
 public:
-    using TKelBand::TKelBand;
+    explicit TKelSubDataBand(TComponent* AOwner);
+    ~TKelSubDataBand() override;
     TKelBand* GetMainBand() override;
     TKelDataRange DataRange() const { return FDataRange; }
     void SetDataRange(TKelDataRange Value) { FDataRange = Value; }
     bool CloseDataSet() const { return FCloseDataSet; }
     void SetCloseDataSet(bool Value) { FCloseDataSet = Value; }
+    TDataSource* DataSource() const { return FDataLink->DataSource(); }
+    void SetDataSource(TDataSource* Value) { FDataLink->SetDataSource(Value); }
+    // The data source's data set; nil without one.
+    TDataSet* DataSet() const { return FDataLink->DataSet(); }
+    TDataLink* DataLink() const { return FDataLink.get(); }
+    bool DataIsFinished() const { return FDataIsFinished; }
+    void SetDataIsFinished(bool Value) { FDataIsFinished = Value; }
 
+    // The band's record loop: positions on the first record (or lets
+    // OnDataStart do it), moves on, and finishes.
+    void DataStart();
+    void DataSkip();
+    void DataFinish();
+    void AfterDataSkip();
+    bool DoOnDataFilter();
+
+    void Notification(TComponent* AComponent, TOperation Operation) override;
     void DefineProperties(TFiler& Filer) override;
+
+    TNotifyEvent OnDataStart;
+    TNotifyEvent OnDataSkip;
+    TNotifyEvent OnDataFinish;
+    TKelBandAfterSkipEvent OnAfterDataSkip;
+    TKelDataFilterEvent OnDataFilter;
 
 protected:
     bool AcceptsPage(TWinControl* AParent) const override;
@@ -258,6 +336,8 @@ protected:
     void LeavePageKindList(TKelGrouppage* Page) override;
 
 private:
+    std::unique_ptr<TDataLink> FDataLink;
+    bool FDataIsFinished = false;
     TKelDataRange FDataRange = drAllRecords;
     bool FCloseDataSet = false;
 };
@@ -318,6 +398,14 @@ public:
     void StoreLevel(int32_t Value) { FLevel = Value; }
     bool AllowDelete() const { return FAllowDelete; }
     void SetAllowDelete(bool Value) { FAllowDelete = Value; }
+
+    // Broken := the break variable's text changed since its last update
+    // (exact comparison), then OnCheckBroken may change it.
+    bool CheckBroken();
+    bool IsBroken() { return CheckBroken(); }
+    // Print the header or footer band alone, with its plain Print.
+    void PrintHead(TKelPage* Page);
+    void PrintFoot(TKelPage* Page);
 
     // Creates the header and footer bands, each with its own level, on BandParent.
     void AddBands(TWinControl* BandParent);
@@ -493,6 +581,116 @@ public:
     const QStringList& NoDsgList() const { return FNoDsgList; }
     void SetNoDsgList(const QStringList& Value) { FNoDsgList = Value; }
 
+    // The master data: the data source's data set, else DataSet set directly.
+    TDataSource* DataSource() const { return FDataLink->DataSource(); }
+    void SetDataSource(TDataSource* Value) { FDataLink->SetDataSource(Value); }
+    TDataSet* DataSet() const;
+    void SetDataSet(TDataSet* Value) { FDataSet = Value; }
+    TPen* Pen() const { return FPen.get(); }
+
+    // --- Geometry of a run, in output pixels ---
+    // The page setup's printable width and height at PixelsPerInch.
+    int32_t PageWidth() const;
+    int32_t PageHeight() const;
+    int32_t LeftMarginPx() const;
+    int32_t TopMarginPx() const;
+    // Print position relative to the margins.
+    void Position(int32_t X, int32_t Y);
+    TKelUnits Units() const { return FPageSetup->Units(); }
+
+    // --- Run state ---
+    bool Printing() const { return FPrinting; }
+    bool AbortPrinting() const { return FAbortPrinting; }
+    void SetAbortPrinting(bool Value) { FAbortPrinting = Value; }
+    bool DataIsFinished() const { return FDataIsFinished; }
+    void SetDataIsFinished(bool Value) { FDataIsFinished = Value; }
+    int32_t PageNumber() const { return FPageNumber; }
+    int32_t PagesPrinted() const { return FPagesPrinted; }
+    int32_t PgNum() const { return FPgNum; }
+    // Pages of the last generation; with TwoPass, known during the second.
+    int32_t PageCount() const { return FPageCount; }
+    float PercentDone() const { return FPercentDone; }
+    int32_t Skipped() const { return FSkipped; }
+    int32_t Records() const { return FRecords; }
+    TKelGroupPageState GroupPageState() const { return FGroupPageState; }
+    int32_t AtGroupLevel() const { return FAtGroupLevel; }
+    int32_t LastPagePos() const { return FLastPagePos; }
+    bool FirstNewPage() const { return FFirstNewPage; }
+    int32_t PFHeight() const { return FPFHeight; }
+    bool Continuous() const { return FContinuous; }
+    TIvoCanvas* Canvas() const { return FCanvas; }
+    TKelPreviewWindow* IvoViewer() const { return FIvoViewer; }
+    TKelPrintPlayer* IvoPrinter() const { return FIvoPrinter; }
+    TKelRtfWriter* Rtf() const { return FRtf.get(); }
+    // The recording of the last run to the screen that OnPreview or
+    // CustomPreview showed; the caller takes it over. Nil when none.
+    std::unique_ptr<TIvoIvoFile> TakeIvoFile() { return std::move(FRecording); }
+    const std::vector<TKelBand*>& PrintList() const { return FPrintList; }
+    const std::vector<TKelBand*>& PrintDataList() const { return FPrintDataList; }
+    const std::vector<TKelLevel*>& UpdateBandLevelList() const { return FUpdateBandLevelList; }
+    // Inside the print range. Past a set range end it also stops the run.
+    bool PrintOk();
+    bool RichTextOutput() const override { return FOutputType == otRichText; }
+    bool TextDriverCompatibility() const override { return FPageSetup->TextDriverCompatibility(); }
+
+    // --- Document operations of a pass ---
+    void PageStart();
+    void PageEnd();
+    void BeginDoc();
+    void EndDoc();
+    void Preview();
+    void PrintingStatus();
+    // The preview window's abort: stop generating, keep what was made.
+    void AbortGeneration();
+    virtual void UpdateStatus(TKelStatus Stat);
+    // Runs the page's report.
+    virtual void Run();
+
+    // --- The page loop ---
+    bool InitReport();
+    void StartReport();
+    // One record; the report calls it while Printing.
+    void Process();
+    void EndReport();
+    void UnInitReport();
+    virtual void NewPage();
+    void PrintPageFoot();
+    virtual void PrintOverLays(bool First);
+    void PrintBorder();
+    void PrintGroupHeads(int32_t GroupLevel);
+    void PrintGroupFeet(int32_t GroupLevel);
+    void PrintNewPageRepeats();
+    void PrintRepeats(TKelBand* B);
+    void RepeatPrintBandList(TKelBand* B);
+    void RepeatPrintBand(TKelBand* B);
+
+    // --- Master data ---
+    void DataStart();
+    void DataSkip();
+    void DoSkip();
+    void DataFinish();
+    void AfterDataSkip();
+    bool DoOnDataFilter();
+
+    // --- Variables and totals ---
+    void UpdateDataLevel(TKelLevel* L);
+    void ReverseUpdateDataLevel(TKelLevel* L);
+    void ResetDataLevel(TKelLevel* L);
+    void ResetTotalLevel(TKelLevel* L);
+    void VarMarkUpdate(TKelLevel* L, TKelUpdateMode Mode);
+    virtual void UpdateVars(TKelLevel* L);
+    virtual void AddUpdateBand(TKelBand* B);
+    // After B's family printed: its level's totals restart.
+    void CloseBand(TKelBand* B);
+
+    // --- Bands and page space ---
+    void PrintBandList(TKelBand* B, bool PageFootBand = false);
+    void PrintBand(TKelBand* B, bool PageFootBand = false);
+    void CheckHeight(int32_t nH);
+    void CheckBandHeight(TKelBand* B);
+    void BandListSaveNewPage(TKelBand* B, bool Restore);
+    int32_t GetPageFootHeight() const;
+
     void DefineProperties(TFiler& Filer) override;
 
     TNotifyEvent OnPreview;
@@ -561,6 +759,55 @@ private:
     QStringList FNoDsgList;
     std::unique_ptr<TIvoDataSourceManager> FDataSourceManager = std::make_unique<TIvoDataSourceManager>();
     std::unique_ptr<TKelPageSetup> FPageSetup;
+    std::unique_ptr<TDataLink> FDataLink = std::make_unique<TDataLink>();
+    TDataSet* FDataSet = nullptr;
+    std::unique_ptr<TPen> FPen = std::make_unique<TPen>();
+
+    // Run state.
+    friend class TKelReport;
+    friend class TKelBand;
+    friend class TKelSubDataBand;
+    void RemoveUpdateLevel(TKelLevel* L);
+    void PrintSubDataLoop(TKelSubDataBand* B);
+    void RepeatSubDataLoop(TKelSubDataBand* B);
+    void RepeatMembers(TKelBand* B);
+    bool IsInnermostPrinting(const TKelBand* B) const;
+    int RecordCount() const;
+    void ClosePage();
+    void StartNewOutputPage();
+    template <typename Step>
+    void WithState(TKelGroupPageStateFlag Flag, Step&& Do);
+
+    bool FPrinting = false;
+    bool FInProcess = false;
+    bool FFirstTime = true;
+    bool FDataIsFinished = false;
+    bool FAbortPrinting = false;
+    int32_t FPageNumber = 0;
+    int32_t FPagesPrinted = 0;
+    int32_t FPgNum = 0;
+    int32_t FPageCount = 0;
+    float FPercentDone = 0;
+    int32_t FSkipped = 0;
+    int32_t FRecords = 0;
+    TKelUnits FSaveUnits = unitInches;
+    TIvoCanvas* FCanvas = nullptr;
+    TKelPreviewWindow* FIvoViewer = nullptr;
+    TKelPrintPlayer* FIvoPrinter = nullptr;
+    std::unique_ptr<TKelRtfWriter> FRtf;
+    std::unique_ptr<TIvoIvoFile> FRecording;
+    bool FContinuous = false;
+    bool FFirstNewPage = true;
+    bool FFirstBorder = true;
+    bool FPrintedHead = false;
+    int32_t FLastPagePos = 0;
+    int32_t FPFHeight = 0;
+    TKelGroupPageState FGroupPageState;
+    int32_t FAtGroupLevel = -1;
+    std::vector<TKelBand*> FPrintDataList;
+    std::vector<TKelBand*> FPrintList;
+    std::vector<TKelLevel*> FUpdateBandLevelList;
+    bool FListsBuilt = false;
 };
 
 // The class of every page the system creates, and the only parent that sub
@@ -612,6 +859,33 @@ public:
     int32_t MLeft() const { return FMLeft; }
     TAlign SAlign() const { return FSAlign; }
 
+    // --- Running ---
+    // Runs the report to the end; raises ExceptionText when printing failed.
+    void Run();
+    bool InitReport();
+    // One step: a record of the page, or the end of a pass.
+    void ProcessReport();
+    // Starts a pass.
+    void Process();
+    void EndReport();
+    // Stops generating after the current record, keeping what was made.
+    void AbortReport();
+    virtual bool PromptPrint(TKelPage* Page);
+    virtual void BeforePrint();
+    virtual void AfterPrint();
+    void UpdateStatus(int32_t PageNumber);
+
+    bool Printing() const { return FPrinting; }
+    int32_t PassCount() const { return FPassCount; }
+    int32_t Pass() const { return FPass; }
+    bool CancelPrintJob() const { return FCancelPrintJob; }
+    void SetCancelPrintJob(bool Value) { FCancelPrintJob = Value; }
+    TKelPage* GroupPage() const { return FGroupPage; }
+    TIvoOutput* PrintTo() const { return FPrintTo.get(); }
+    const QString& ExceptionText() const { return FExceptionText; }
+    bool DesignPreview() const { return FDesignPreview; }
+    void SetDesignPreview(bool Value) { FDesignPreview = Value; }
+
     TKelPromptPrintEvent OnPromptPrint;
     TKelReportPrintEvent OnBeforePrint;
     TKelReportPrintEvent OnAfterPrint;
@@ -619,6 +893,25 @@ public:
     void DefineProperties(TFiler& Filer) override;
 
 private:
+    friend class TKelPage;
+    bool ShowsStatus() const;
+    void ShowStatus();
+    void EndPass();
+    void ForgetStatusWindow();
+    bool Designing() const;
+
+    bool FPrinting = false;
+    int32_t FPassCount = 1;
+    int32_t FPass = 0;
+    bool FCancelPrintJob = false;
+    TKelPage* FGroupPage = nullptr;
+    std::unique_ptr<TIvoOutput> FPrintTo;
+    std::unique_ptr<TKelPageSetup> FSaveSetup;
+    TKelStatusWindow* FStatusWin = nullptr;
+    TKelOnUpdateStatus FSavedOnUpdateStatus;
+    QString FExceptionText;
+    bool FSavePrompt = true;
+    bool FDesignPreview = false;
     std::unique_ptr<TKelRptDsgn> FRepDesign;
     std::vector<TKelPage*> FPages;
     TKelPage* FPage = nullptr;
@@ -635,6 +928,37 @@ private:
     bool FMinimized = false;
     TKelVersion FVersion = vIVO1_0;
     bool FSuppressStatus = false;
+};
+
+// Runs a report from a button; its window comes with the designer.
+class TKelReportButton : public TBitBtn {
+    IVO_CLASS(TKelReportButton, TBitBtn)
+
+public:
+    explicit TKelReportButton(TComponent* AOwner);
+
+    TKelReport* Report() const { return FReport; }
+    void SetReport(TKelReport* Value);
+    TKelBtnDest Destination() const { return FDestination; }
+    void SetDestination(TKelBtnDest Value) { FDestination = Value; }
+    TKelBtnPrompt Prompt() const { return FPrompt; }
+    void SetPrompt(TKelBtnPrompt Value) { FPrompt = Value; }
+    TKelBtnDataRange DataRange() const { return FDataRange; }
+    void SetDataRange(TKelBtnDataRange Value) { FDataRange = Value; }
+
+    // Applies the button's choices, runs the report, then the own click.
+    void Click() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    // Refuses (silently) a report, a page or a band as parent.
+    void SetParent(TWinControl* AParent) override;
+
+    TKelOnBeforeRunEvent OnBeforeRun;
+
+private:
+    TKelReport* FReport = nullptr;
+    TKelBtnDest FDestination = bdDefault;
+    TKelBtnPrompt FPrompt = bpDefault;
+    TKelBtnDataRange FDataRange = brDefault;
 };
 
 }  // namespace ivo

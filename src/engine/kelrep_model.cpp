@@ -4,6 +4,7 @@
 
 #include "host/application.h"
 #include "host/sysutils.h"
+#include "output/ivofile.h"
 #include "output/ivoout.h"
 #include "printing/kelutil.h"
 

@@ -15,6 +15,9 @@ const QStringList BorderTypeNames{"btNone", "btSingle", "btUnderLine", "btSmall"
 const QStringList ShadeNames{"spNone", "spVeryDark", "spDark", "spMedDark", "spMedium", "spMedLight", "spLight"};
 const QStringList OutputTypeNames{"otNormal", "otRichText"};
 const QStringList DataRangeNames{"drAllRecords", "drSingleRecord"};
+const QStringList BtnDestNames{"bdPrinter", "bdScreen", "bdDefault"};
+const QStringList BtnPromptNames{"bpPrompt", "bpNoPrompt", "bpDefault"};
+const QStringList BtnDataRangeNames{"brAllRecords", "brSingleRecord", "brDefault"};
 
 void DefineInteger(TFiler& Filer, const char* Name, int32_t& Field)
 {
@@ -143,6 +146,7 @@ IVO_REGISTER_CLASSES(Kelrep)
         .Event("OnNewPage", &TKelPage::OnNewPage)
         .Event("OnBeforeNewPage", &TKelPage::OnBeforeNewPage)
         .Event("OnAfterDataSkip", &TKelPage::OnAfterDataSkip)
+        .Component("DataSource", &TKelPage::DataSource, &TKelPage::SetDataSource)
         .Boolean("GroupPageBreaks", &TKelPage::GroupPageBreaks, &TKelPage::SetGroupPageBreaks).Default(false);
     RegisterClass<TKelGrouppage>();
 
@@ -179,9 +183,22 @@ IVO_REGISTER_CLASSES(Kelrep)
         .Component("Band", &TKelBand::Band, &TKelBand::SetBand)
         .Integer("Order", &TKelBand::Order, &TKelBand::SetOrder).Default(0)
         .Boolean("CloseDataSet", &TKelSubDataBand::CloseDataSet, &TKelSubDataBand::SetCloseDataSet)
-        .Enumeration("DataRange", DataRangeNames, &TKelSubDataBand::DataRange, &TKelSubDataBand::SetDataRange);
+        .Enumeration("DataRange", DataRangeNames, &TKelSubDataBand::DataRange, &TKelSubDataBand::SetDataRange)
+        .Component("DataSource", &TKelSubDataBand::DataSource, &TKelSubDataBand::SetDataSource)
+        .Event("OnDataStart", &TKelSubDataBand::OnDataStart)
+        .Event("OnDataSkip", &TKelSubDataBand::OnDataSkip)
+        .Event("OnDataFinish", &TKelSubDataBand::OnDataFinish)
+        .Event("OnAfterDataSkip", &TKelSubDataBand::OnAfterDataSkip)
+        .Event("OnDataFilter", &TKelSubDataBand::OnDataFilter);
     RegisterClass<TKelDataHeadBand>().Component("Band", &TKelBand::Band, &TKelBand::SetBand);
     RegisterClass<TKelDataFootBand>();
+
+    RegisterClass<TKelReportButton>()
+        .Component("Report", &TKelReportButton::Report, &TKelReportButton::SetReport)
+        .Enumeration("Destination", BtnDestNames, &TKelReportButton::Destination, &TKelReportButton::SetDestination)
+        .Enumeration("Prompt", BtnPromptNames, &TKelReportButton::Prompt, &TKelReportButton::SetPrompt)
+        .Event("OnBeforeRun", &TKelReportButton::OnBeforeRun)
+        .Enumeration("DataRange", BtnDataRangeNames, &TKelReportButton::DataRange, &TKelReportButton::SetDataRange);
 
     RegisterClass<TKelGroup>()
         .Event("OnCheckBroken", &TKelGroup::OnCheckBroken)

@@ -195,4 +195,27 @@ public:
     using TControl::TControl;
 };
 
+// A push button. Click runs OnClick; the window that shows it presses it.
+class TButtonControl : public TWinControl {
+    IVO_CLASS(TButtonControl, TWinControl)
+
+public:
+    using TWinControl::TWinControl;
+    virtual void Click()
+    {
+        if (OnClick)
+            OnClick(this);
+    }
+
+    TNotifyEvent OnClick;
+};
+
+// A push button with a glyph beside its caption.
+class TBitBtn : public TButtonControl {
+    IVO_CLASS(TBitBtn, TButtonControl)
+
+public:
+    using TButtonControl::TButtonControl;
+};
+
 }  // namespace ivo
