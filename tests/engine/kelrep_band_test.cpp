@@ -11,11 +11,6 @@ using namespace ivo::test;
 
 namespace {
 
-void PrintTo(const QStringList& List, std::ostream* Out)
-{
-    *Out << '"' << List.join("\", \"").toStdString() << '"';
-}
-
 QString Lines(const QString& Prefix, int From, int To)
 {
     QStringList lines;

@@ -13,11 +13,6 @@ using namespace ivo::test;
 
 namespace {
 
-void PrintTo(const QStringList& List, std::ostream* Out)
-{
-    *Out << '"' << List.join("\", \"").toStdString() << '"';
-}
-
 // Collects what the application's exception handler is given.
 struct ReportedErrors {
     QStringList Messages;

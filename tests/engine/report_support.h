@@ -15,8 +15,15 @@
 #include <QStringList>
 
 #include <memory>
+#include <ostream>
 #include <type_traits>
 #include <vector>
+
+// Readable strings in test failure messages.
+inline void PrintTo(const QString& Text, std::ostream* Out)
+{
+    *Out << '"' << Text.toStdString() << '"';
+}
 
 namespace ivo::test {
 
