@@ -235,3 +235,18 @@ TEST(SubDataBand, ErrorInDataSkipIsReportedAndTheLoopGoesOn)
                                              "PF"}));
     EXPECT_EQ(errors.Messages, QStringList{"skip failed"});
 }
+
+TEST(SubDataBand, RepeatedLoopPrintsAllItsRecordsAgainAfterABreak)
+{
+    InvoiceReport f({8});
+    f.Lines->SetNewPageRepeat(true);
+    const QStringList all = Flatten(f.Run());
+    const int secondPage = int(all.indexOf("|"));
+    ASSERT_GT(secondPage, 0);
+    QStringList repeated;
+    for (int i = secondPage; i < all.size(); ++i)
+        if (all[i].startsWith("P1."))
+            repeated << all[i];
+    EXPECT_EQ(repeated.mid(0, 8), (QStringList{"P1.1", "P1.2", "P1.3", "P1.4", "P1.5", "P1.6", "P1.7", "P1.8"}));
+    EXPECT_EQ(all.count("Total"), 1);
+}
