@@ -246,6 +246,8 @@ private:
     bool FSaveNewPage = false;
     TIvoShadePercent FShade = spNone;
     TIvoDestination FSaveOutputDest = adIvoFile;
+    // The last piece began on a fresh page and no label moved on.
+    bool FStuckOnFreshPage = false;
 };
 
 // An extra band printed above or below the band it belongs to.
