@@ -22,8 +22,9 @@ int RunExport(const TArguments& Args)
     options.SourceName = input;
 
     std::unique_ptr<TIvoIvoFile> file = LoadPageFile(input);
-    if (file->PageCount() > 0 && (!file->Stream() || file->Stream()->Size() == 0))
-        throw ECliFailure(input, QStringLiteral("the file holds no records; it may have been cut short"));
+    const int stated = file->IvoFileInfo.Pages;
+    if (stated > 0 && (file->PageCount() == 0 || !file->Stream() || file->Stream()->Size() == 0))
+        throw ECliFailure(input, QStringLiteral("the file is cut short: none of its %1 pages can be read").arg(stated));
     const auto [first, last] = ResolvePageRange(options.Pages, file->PageCount(), input);
     for (const QString& problem : PageProblems(*file, first, last))
         PrintWarning(input, problem);
