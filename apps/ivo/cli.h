@@ -4,16 +4,19 @@
 // help, errors and exit statuses, page ranges, the progress bar, loading a
 // page file and writing one out in the format its name asks for.
 //
-// A command is one source file that registers itself:
+// A command is one source file, apps/ivo/cmd_<name>.cpp, that registers
+// itself; adding a command changes no other file:
 //
-//   static const TCommandRegistration Registration(
-//       TCommandSpec{"export", "FILE.ivo -o OUT [...]", "One line for ivo --help", "Details...",
-//                    {{"output", 'o', "OUT", "Where to write"}}, 1, 1},
+//   const TCommandRegistration Registration(
+//       TCommandDefinition{"export", "FILE.ivo -o OUT [...]", "One line for ivo --help",
+//                          "Paragraphs for ivo export --help",
+//                          {{"output", 'o', "OUT", "Where to write"}}, 1, 1},
 //       RunExport);
 //
 // RunExport(const TArguments&) does the work and returns ExitSuccess; it
 // reports failures by raising ECliFailure (or ECliUsage for a command line
-// that makes no sense), and RunTool prints them as one line.
+// that makes no sense), and RunTool prints them as one line. Help (-h,
+// --help), option parsing and the exit statuses are handled for it.
 
 #include "output/ivofile.h"
 #include "rtf/ivoxdev.h"
@@ -86,7 +89,7 @@ void PrintWarning(const QString& Subject, const QString& Problem);
 
 // --- Options and help ---
 
-struct TOptionSpec {
+struct TOptionDefinition {
     QString Name;           // "output" for --output
     QChar Short;            // 'o' for -o; null for none
     QString ValueName;      // "OUT" when the option takes a value; empty for a switch
@@ -94,12 +97,12 @@ struct TOptionSpec {
     bool Repeatable = false;
 };
 
-struct TCommandSpec {
+struct TCommandDefinition {
     QString Name;           // "export"
     QString Synopsis;       // the arguments after the name: "FILE.ivo -o OUT [--dpi N]"
     QString Summary;        // one line for ivo --help
     QString Description;    // paragraphs for ivo COMMAND --help
-    std::vector<TOptionSpec> Options;
+    std::vector<TOptionDefinition> Options;
     int MinArguments = 0;   // positional arguments
     int MaxArguments = 0;
 };
@@ -118,7 +121,7 @@ public:
     const QStringList& Positional() const { return FPositional; }
 
 private:
-    friend TArguments ParseArguments(const TCommandSpec& Spec, const QStringList& Args);
+    friend TArguments ParseArguments(const TCommandDefinition& Definition, const QStringList& Args);
     std::vector<std::pair<QString, QString>> FOptions;
     QStringList FPositional;
 };
@@ -128,9 +131,9 @@ private:
 // Raises ECliUsage for an unknown option, a missing value, a switch given a
 // value, an option given twice that may be given once, and too few or too
 // many arguments.
-TArguments ParseArguments(const TCommandSpec& Spec, const QStringList& Args);
+TArguments ParseArguments(const TCommandDefinition& Definition, const QStringList& Args);
 // The text of ivo COMMAND --help.
-QString HelpText(const TCommandSpec& Spec);
+QString HelpText(const TCommandDefinition& Definition);
 // True when Args ask for help (-h or --help before any "--").
 bool AsksForHelp(const QStringList& Args);
 
@@ -139,7 +142,7 @@ bool AsksForHelp(const QStringList& Args);
 using TCommandRun = std::function<int(const TArguments& Args)>;
 
 struct TCommand {
-    TCommandSpec Spec;
+    TCommandDefinition Definition;
     TCommandRun Run;
 };
 
@@ -151,7 +154,7 @@ std::vector<const TCommand*> Commands();
 const TCommand* FindCommand(const QString& Name);
 
 struct TCommandRegistration {
-    TCommandRegistration(TCommandSpec Spec, TCommandRun Run);
+    TCommandRegistration(TCommandDefinition Definition, TCommandRun Run);
 };
 
 // The text of ivo --help.

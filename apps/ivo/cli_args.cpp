@@ -8,29 +8,29 @@ namespace ivo::cli {
 
 namespace {
 
-const TOptionSpec* FindLong(const TCommandSpec& Spec, const QString& Name)
+const TOptionDefinition* FindLong(const TCommandDefinition& Definition, const QString& Name)
 {
-    for (const TOptionSpec& option : Spec.Options)
+    for (const TOptionDefinition& option : Definition.Options)
         if (option.Name == Name)
             return &option;
     return nullptr;
 }
 
-const TOptionSpec* FindShort(const TCommandSpec& Spec, QChar Short)
+const TOptionDefinition* FindShort(const TCommandDefinition& Definition, QChar Short)
 {
-    for (const TOptionSpec& option : Spec.Options)
+    for (const TOptionDefinition& option : Definition.Options)
         if (!option.Short.isNull() && option.Short == Short)
             return &option;
     return nullptr;
 }
 
-QString Spelling(const TOptionSpec& Option)
+QString Spelling(const TOptionDefinition& Option)
 {
     return QStringLiteral("--") + Option.Name;
 }
 
 // Stores one option's value, refusing a second value of a single option.
-void Store(std::vector<std::pair<QString, QString>>& Options, const TOptionSpec& Option, const QString& Value)
+void Store(std::vector<std::pair<QString, QString>>& Options, const TOptionDefinition& Option, const QString& Value)
 {
     const bool given = std::any_of(Options.begin(), Options.end(),
                                    [&](const auto& Entry) { return Entry.first == Option.Name; });
@@ -75,7 +75,7 @@ int TArguments::Number(const QString& Name, int Min, int Max, int Default) const
     return value;
 }
 
-TArguments ParseArguments(const TCommandSpec& Spec, const QStringList& Args)
+TArguments ParseArguments(const TCommandDefinition& Definition, const QStringList& Args)
 {
     TArguments result;
     bool optionsEnded = false;
@@ -89,13 +89,13 @@ TArguments ParseArguments(const TCommandSpec& Spec, const QStringList& Args)
             optionsEnded = true;
             continue;
         }
-        const TOptionSpec* option = nullptr;
+        const TOptionDefinition* option = nullptr;
         QString value;
         bool hasValue = false;
         if (arg.startsWith(QLatin1String("--"))) {
             const qsizetype equals = arg.indexOf(QLatin1Char('='));
             const QString name = arg.mid(2, equals < 0 ? -1 : equals - 2);
-            option = FindLong(Spec, name);
+            option = FindLong(Definition, name);
             if (!option)
                 throw ECliUsage(QStringLiteral("unknown option --%1").arg(name));
             if (equals >= 0) {
@@ -103,7 +103,7 @@ TArguments ParseArguments(const TCommandSpec& Spec, const QStringList& Args)
                 hasValue = true;
             }
         } else {
-            option = FindShort(Spec, arg[1]);
+            option = FindShort(Definition, arg[1]);
             if (!option)
                 throw ECliUsage(QStringLiteral("unknown option %1").arg(arg.left(2)));
             if (arg.size() > 2) {
@@ -124,10 +124,10 @@ TArguments ParseArguments(const TCommandSpec& Spec, const QStringList& Args)
         Store(result.FOptions, *option, value);
     }
     const qsizetype count = result.FPositional.size();
-    if (count < Spec.MinArguments)
-        throw ECliUsage(QStringLiteral("missing %1").arg(Spec.Synopsis.section(QLatin1Char(' '), 0, 0)));
-    if (count > Spec.MaxArguments)
-        throw ECliUsage(QStringLiteral("unexpected argument '%1'").arg(result.FPositional[Spec.MaxArguments]));
+    if (count < Definition.MinArguments)
+        throw ECliUsage(QStringLiteral("missing %1").arg(Definition.Synopsis.section(QLatin1Char(' '), 0, 0)));
+    if (count > Definition.MaxArguments)
+        throw ECliUsage(QStringLiteral("unexpected argument '%1'").arg(result.FPositional[Definition.MaxArguments]));
     return result;
 }
 
@@ -142,17 +142,17 @@ bool AsksForHelp(const QStringList& Args)
     return false;
 }
 
-QString HelpText(const TCommandSpec& Spec)
+QString HelpText(const TCommandDefinition& Definition)
 {
-    QString text = QStringLiteral("Usage: ivo %1 %2\n\n%3\n").arg(Spec.Name, Spec.Synopsis, Spec.Summary);
-    if (!Spec.Description.isEmpty())
-        text += QLatin1Char('\n') + Spec.Description.trimmed() + QLatin1Char('\n');
+    QString text = QStringLiteral("Usage: ivo %1 %2\n\n%3\n").arg(Definition.Name, Definition.Synopsis, Definition.Summary);
+    if (!Definition.Description.isEmpty())
+        text += QLatin1Char('\n') + Definition.Description.trimmed() + QLatin1Char('\n');
 
     struct TLine {
         QString Left, Help;
     };
     std::vector<TLine> lines;
-    for (const TOptionSpec& option : Spec.Options) {
+    for (const TOptionDefinition& option : Definition.Options) {
         QString left = option.Short.isNull() ? QStringLiteral("    ") : QStringLiteral("-%1, ").arg(option.Short);
         left += Spelling(option);
         if (!option.ValueName.isEmpty())

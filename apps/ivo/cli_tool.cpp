@@ -45,21 +45,21 @@ int Usage(const QString& Command, const QString& Problem)
 int RunCommand(const TCommand& Command, const QStringList& Args)
 {
     if (AsksForHelp(Args)) {
-        PrintOut(HelpText(Command.Spec));
+        PrintOut(HelpText(Command.Definition));
         return ExitSuccess;
     }
     try {
-        return Command.Run(ParseArguments(Command.Spec, Args));
+        return Command.Run(ParseArguments(Command.Definition, Args));
     } catch (const ECliUsage& e) {
-        return Usage(Command.Spec.Name, e.Message());
+        return Usage(Command.Definition.Name, e.Message());
     } catch (const ECliFailure& e) {
         PrintError(QStringLiteral("ivo: %1: %2").arg(e.Subject(), OneLine(e.Problem())));
     } catch (const EAbort&) {
-        PrintError(QStringLiteral("ivo %1: stopped").arg(Command.Spec.Name));
+        PrintError(QStringLiteral("ivo %1: stopped").arg(Command.Definition.Name));
     } catch (const Exception& e) {
-        PrintError(QStringLiteral("ivo %1: %2").arg(Command.Spec.Name, OneLine(ProblemText(e))));
+        PrintError(QStringLiteral("ivo %1: %2").arg(Command.Definition.Name, OneLine(ProblemText(e))));
     } catch (const std::bad_alloc&) {
-        PrintError(QStringLiteral("ivo %1: out of memory").arg(Command.Spec.Name));
+        PrintError(QStringLiteral("ivo %1: out of memory").arg(Command.Definition.Name));
     }
     return ExitFailure;
 }
@@ -100,13 +100,13 @@ void PrintWarning(const QString& Subject, const QString& Problem)
 
 void RegisterCommand(TCommand Command)
 {
-    const QString name = Command.Spec.Name;
+    const QString name = Command.Definition.Name;
     Table()[name] = std::move(Command);
 }
 
-TCommandRegistration::TCommandRegistration(TCommandSpec Spec, TCommandRun Run)
+TCommandRegistration::TCommandRegistration(TCommandDefinition Definition, TCommandRun Run)
 {
-    RegisterCommand(TCommand{std::move(Spec), std::move(Run)});
+    RegisterCommand(TCommand{std::move(Definition), std::move(Run)});
 }
 
 std::vector<const TCommand*> Commands()
@@ -132,9 +132,9 @@ QString ToolHelpText()
         "Commands:\n");
     qsizetype width = 0;
     for (const TCommand* command : Commands())
-        width = std::max(width, command->Spec.Name.size());
+        width = std::max(width, command->Definition.Name.size());
     for (const TCommand* command : Commands())
-        text += QStringLiteral("  %1  %2\n").arg(command->Spec.Name.leftJustified(width), command->Spec.Summary);
+        text += QStringLiteral("  %1  %2\n").arg(command->Definition.Name.leftJustified(width), command->Definition.Summary);
     text += QStringLiteral(
         "\nRun 'ivo COMMAND --help' for the options of a command.\n"
         "Exit status: 0 when the work is done, 1 when it failed, 2 for a command\n"
@@ -159,7 +159,7 @@ int RunTool(const QStringList& Args)
         const TCommand* command = FindCommand(Args[1]);
         if (!command)
             return Usage(QString(), QStringLiteral("no command '%1'").arg(Args[1]));
-        PrintOut(HelpText(command->Spec));
+        PrintOut(HelpText(command->Definition));
         return ExitSuccess;
     }
     if (first.startsWith(QLatin1Char('-')))

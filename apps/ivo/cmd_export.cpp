@@ -35,7 +35,7 @@ int RunExport(const TArguments& Args)
 }
 
 const TCommandRegistration Registration(
-    TCommandSpec{
+    TCommandDefinition{
         QStringLiteral("export"),
         QStringLiteral("FILE.ivo -o OUT [--dpi N] [--pages A-B]"),
         QStringLiteral("Write a page file as PDF, PNG or SVG, or some of its pages as a page file"),

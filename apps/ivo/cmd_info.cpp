@@ -23,7 +23,7 @@ int RunInfo(const TArguments& Args)
 }
 
 const TCommandRegistration Registration(
-    TCommandSpec{
+    TCommandDefinition{
         QStringLiteral("info"),
         QStringLiteral("FILE.ivo [--json] [--records]"),
         QStringLiteral("Describe a page file: pages, paper, objects, records and damage"),

@@ -29,7 +29,7 @@ int RunPrinters(const TArguments& Args)
 }
 
 const TCommandRegistration Registration(
-    TCommandSpec{
+    TCommandDefinition{
         QStringLiteral("printers"),
         QStringLiteral("[--long]"),
         QStringLiteral("List the printers, the default one marked with *"),
