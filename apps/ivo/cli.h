@@ -237,8 +237,21 @@ struct TOutputOptions {
 // the output (or the source, for a range that does not fit) on failure.
 QStringList WriteOutput(TIvoIvoFile& File, const QString& FileName, const TOutputOptions& Options);
 
-// The problems of pages First..Last that playing would meet: records that
-// cannot be read, records of types no one knows. One text per page.
-QStringList PageProblems(TIvoIvoFile& File, int First, int Last);
+// A problem playing a page would meet.
+struct TPageProblem {
+    int Page = 0;
+    QString Text;           // "page 3: the record at offset 120 cannot be read; ..."
+    // The player refuses the page (a reference to an object that is not
+    // there); otherwise the page only ends early.
+    bool Refused = false;
+};
+
+// The problems of pages First..Last: records that cannot be read, records
+// of types no one knows, references the player refuses. At most one per
+// page, the first met.
+std::vector<TPageProblem> PageProblems(TIvoIvoFile& File, int First, int Last);
+// Prints a warning for every problem that only shortens a page, and raises
+// ECliFailure naming Subject for the first the player would refuse.
+void ReportPageProblems(TIvoIvoFile& File, int First, int Last, const QString& Subject);
 
 }  // namespace ivo::cli

@@ -169,32 +169,45 @@ struct TPageCheck {
 
 }  // namespace
 
-QStringList PageProblems(TIvoIvoFile& File, int First, int Last)
+std::vector<TPageProblem> PageProblems(TIvoIvoFile& File, int First, int Last)
 {
-    QStringList problems;
+    std::vector<TPageProblem> problems;
     if (!File.Stream())
         return problems;
+    const auto add = [&](int Page, const QString& Text, bool Refused) {
+        problems.push_back(TPageProblem{Page, QStringLiteral("page %1: %2").arg(Page).arg(Text), Refused});
+    };
     for (int page = First; page <= Last; ++page) {
         const int64_t start = File.PagePos(page);
         if (start < 0 || start >= File.Stream()->Size()) {
-            problems << QStringLiteral("page %1 starts at offset %2, outside the records").arg(page).arg(start);
+            add(page, QStringLiteral("it starts at offset %1, outside the records").arg(start), false);
             continue;
         }
         TPageCheck check(File, start);
         const bool clean = File.VisitPage(page, check);
         if (!check.Problem.isEmpty())
-            problems << QStringLiteral("page %1: %2").arg(page).arg(check.Problem);
+            add(page, check.Problem, true);
         else if (!clean && check.UnknownType >= 0)
-            problems << QStringLiteral("page %1: record type %2 at offset %3 is not known; the page ends there")
-                            .arg(page)
-                            .arg(check.UnknownType)
-                            .arg(check.RecordStart);
+            add(page,
+                QStringLiteral("record type %1 at offset %2 is not known; the page ends there")
+                    .arg(check.UnknownType)
+                    .arg(check.RecordStart),
+                false);
         else if (!clean)
-            problems << QStringLiteral("page %1: the record at offset %2 cannot be read; the page ends there")
-                            .arg(page)
-                            .arg(check.RecordStart);
+            add(page, QStringLiteral("the record at offset %1 cannot be read; the page ends there").arg(check.RecordStart),
+                false);
     }
     return problems;
+}
+
+void ReportPageProblems(TIvoIvoFile& File, int First, int Last, const QString& Subject)
+{
+    const std::vector<TPageProblem> problems = PageProblems(File, First, Last);
+    for (const TPageProblem& problem : problems)
+        if (problem.Refused)
+            throw ECliFailure(Subject, problem.Text);
+    for (const TPageProblem& problem : problems)
+        PrintWarning(Subject, problem.Text);
 }
 
 }  // namespace ivo::cli

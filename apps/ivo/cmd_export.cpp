@@ -26,8 +26,7 @@ int RunExport(const TArguments& Args)
     if (stated > 0 && (file->PageCount() == 0 || !file->Stream() || file->Stream()->Size() == 0))
         throw ECliFailure(input, QStringLiteral("the file is cut short: none of its %1 pages can be read").arg(stated));
     const auto [first, last] = ResolvePageRange(options.Pages, file->PageCount(), input);
-    for (const QString& problem : PageProblems(*file, first, last))
-        PrintWarning(input, problem);
+    ReportPageProblems(*file, first, last, input);
     TProgressBar progress(QStringLiteral("ivo export"));
     options.Progress = &progress;
     WriteOutput(*file, output, options);
@@ -50,8 +49,9 @@ const TCommandRegistration Registration(
             "three digits): page-%d.png writes page-1.png, page-2.png, ... A name\n"
             "without %d gets -N before its extension when there are several pages.\n"
             "Existing files are replaced only once their new contents are complete.\n"
-            "Damaged pages are reported as warnings and written as far as they can be\n"
-            "read."),
+            "A page whose records are damaged is written as far as they can be read,\n"
+            "with a warning; a page that refers to objects the file does not hold is\n"
+            "a failure, and nothing is written."),
         {
             {QStringLiteral("output"), QLatin1Char('o'), QStringLiteral("OUT"), QStringLiteral("The file to write (its extension chooses the format)")},
             {QStringLiteral("dpi"), QChar(), QStringLiteral("N"), QStringLiteral("Resolution of PDF, PNG and SVG output (defaults 600, 150, 96)")},

@@ -495,7 +495,8 @@ QJsonObject DescribePageFile(TIvoIvoFile& File, const QString& FileName, bool Re
 
     QStringList problems = FileProblems(File);
     if (File.PageCount() > 0)
-        problems += PageProblems(File, 1, File.PageCount());
+        for (const TPageProblem& problem : PageProblems(File, 1, File.PageCount()))
+            problems << problem.Text;
     result[QStringLiteral("problems")] = QJsonArray::fromStringList(problems);
     return result;
 }

@@ -243,6 +243,51 @@ TEST_F(IvoTool, AFileThatCannotBeReadIsOneLineNamingIt)
     EXPECT_FALSE(description[QStringLiteral("problems")].toArray().isEmpty());
 }
 
+TEST_F(IvoTool, DamagedPagesAreExportedAsFarAsTheyGoOrRefused)
+{
+    QFile whole(FPages);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    int32_t recordsAt = 0;
+    std::memcpy(&recordsAt, bytes.constData() + 11, 4);
+    const auto write = [&](const QString& Name, const QByteArray& Data) {
+        QFile file(Name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Data);
+    };
+
+    // The last record of page 2 loses its end: page 2 ends early, with a warning.
+    const QString shortened = Path(QStringLiteral("shortened.ivo"));
+    write(shortened, bytes.left(bytes.size() - 10));
+    const TRun cut = RunIvo({QStringLiteral("export"), shortened, QStringLiteral("-o"), Path(QStringLiteral("cut.pdf"))});
+    EXPECT_EQ(cut.Status, 0);
+    EXPECT_TRUE(OneLine(cut.Err) && cut.Err.startsWith(QStringLiteral("ivo: %1: warning: page 2: ").arg(shortened)))
+        << cut.Err.toStdString();
+    EXPECT_TRUE(QFile::exists(Path(QStringLiteral("cut.pdf"))));
+
+    // A selection of an object the table does not hold: the player refuses the page.
+    const TRun listing = RunIvo({QStringLiteral("info"), FPages, QStringLiteral("--json"), QStringLiteral("--records")});
+    const QJsonArray records = QJsonDocument::fromJson(listing.Out.toUtf8())[QStringLiteral("pages")][0][QStringLiteral("records")].toArray();
+    int selectAt = -1;
+    for (const QJsonValue& record : records)
+        if (record[QStringLiteral("name")].toString() == QLatin1String("SelectObject")) {
+            selectAt = record[QStringLiteral("offset")].toInt();
+            break;
+        }
+    ASSERT_GE(selectAt, 0);
+    QByteArray damaged = bytes;
+    const int16_t missing = 99;
+    std::memcpy(damaged.data() + recordsAt + selectAt + 2, &missing, 2);
+    const QString wrongObject = Path(QStringLiteral("wrong-object.ivo"));
+    write(wrongObject, damaged);
+    const TRun refused = RunIvo({QStringLiteral("export"), wrongObject, QStringLiteral("-o"), Path(QStringLiteral("wrong.pdf"))});
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_EQ(refused.Err, QStringLiteral("ivo: %1: page 1: the record at offset %2 selects object 99, but the file has 3\n")
+                               .arg(wrongObject)
+                               .arg(selectAt));
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("wrong.pdf"))));
+}
+
 TEST_F(IvoTool, InfoListsEveryRecordWithItsFields)
 {
     const TRun run = RunIvo({QStringLiteral("info"), FPages, QStringLiteral("--json"), QStringLiteral("--records")});
