@@ -126,21 +126,38 @@ TIvoGraphicExportFilter::TIvoGraphicExportFilter(TComponent* AOwner) : TIvoExpor
     FIsGraphicExport = true;
 }
 
+namespace {
+
+// Points a filter's main stream at the stream of the current call only: the
+// caller's stream may be gone once the call returns.
+class TMainStreamDuringCall {
+public:
+    TMainStreamDuringCall(TStream*& Field, TStream& Stream) : FField(Field) { FField = &Stream; }
+    ~TMainStreamDuringCall() { FField = nullptr; }
+    TMainStreamDuringCall(const TMainStreamDuringCall&) = delete;
+    TMainStreamDuringCall& operator=(const TMainStreamDuringCall&) = delete;
+
+private:
+    TStream*& FField;
+};
+
+}  // namespace
+
 void TIvoGraphicExportFilter::GenerateToFile(TStream& IvoFileStream, const QString& FileName, int CurrentPage)
 {
+    TMainStreamDuringCall main(FMainStream, IvoFileStream);
+    FFileName = FileName;
     TIvoIvoFile file;
     file.LoadFromStream(IvoFileStream);
-    FMainStream = &IvoFileStream;
-    FFileName = FileName;
     ExportToFile(file, FileName);
 }
 
 void TIvoGraphicExportFilter::GenerateToStream(TStream& IvoFileStream, TStream& UserStream, int CurrentPage)
 {
+    TMainStreamDuringCall main(FMainStream, UserStream);
+    FFileName.clear();
     TIvoIvoFile file;
     file.LoadFromStream(IvoFileStream);
-    FMainStream = &UserStream;
-    FFileName.clear();
     ExportToStream(file, UserStream, CurrentPage);
 }
 
@@ -212,6 +229,7 @@ void TIvoPdfExportFilter::WritePdf(TIvoIvoFile& File, QIODevice& Device)
     std::unique_ptr<TPdfDevice> pdf;
     for (int page = first; page <= last; ++page) {
         const TIvoPageSheet sheet = IvoPageSheet(File, page);
+        // Refuses a sheet whose coordinates would overflow at this resolution.
         PagePixels(sheet, resolution);
         // The writer takes the sheet upright and turns it for landscape.
         const int across = Tenths(sheet.Width), down = Tenths(sheet.Length);

@@ -64,7 +64,8 @@ protected:
     QString FDisplayName;
     QString FFileExtension;
     bool FIsGraphicExport = false;
-    // For descendants: the stream being written (not owned) and its file.
+    // For descendants: the stream of the call under way (not owned; null
+    // between calls) and the file being written.
     TStream* FMainStream = nullptr;
     QString FFileName;
 };

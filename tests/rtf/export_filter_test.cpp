@@ -127,3 +127,22 @@ TEST(ExportFilter, ReceivesThePlayedRecordsScaledToTheDevice)
                                          QStringLiteral("SetBrush"), QStringLiteral("FillRect 192 384 384 432"),
                                          QStringLiteral("to out.txt")}));
 }
+
+TEST(ExportFilter, PagesDrawOnTheDeviceWithoutAFilterOrForAGraphicExport)
+{
+    std::unique_ptr<TIvoIvoFile> pages = SamplePages();
+    // A filter that captures the device's drawing instead of the records.
+    struct TCapturing : TListingFilter {
+        explicit TCapturing(TComponent* AOwner) : TListingFilter(AOwner) { FIsGraphicExport = true; }
+    } capturing(nullptr);
+
+    for (TIvoExportFilter* filter : {static_cast<TIvoExportFilter*>(nullptr), static_cast<TIvoExportFilter*>(&capturing)}) {
+        TImageDevice device(300, 300, 96, 96);
+        pages->SetExporting(true);
+        pages->SetExportFilter(filter);
+        pages->PlayPage(&device, 1);
+        // The bar covers (96, 192)-(192, 216).
+        EXPECT_EQ(device.Image().pixelColor(100, 200), QColor(Qt::black));
+    }
+    EXPECT_TRUE(capturing.Calls.isEmpty());
+}
