@@ -207,6 +207,12 @@ public:
     // Writes NewPage without the designer's checks.
     void StoreNewPage(bool Value) { FNewPage = Value; }
 
+private:
+    // Shade, colour fill and border of a band piece.
+    void PaintBackground(TIvoCanvas& Canvas, const TRect& ShadeBox, const TRect& FillBox, const TRect& BorderBox);
+
+public:
+
     TKelPrintWhenEvent OnPrintWhen;
     TKelBandPrintEvent OnBeforePrint;
     TKelBandPrintEvent OnAfterPrint;
@@ -807,6 +813,8 @@ private:
     friend class TKelBand;
     friend class TKelSubDataBand;
     void RemoveUpdateLevel(TKelLevel* L);
+    // UpdateLast, mark for update, then Fetch on every variable of L.
+    void AdvanceLevel(TKelLevel* L, void (TKelVar::*Fetch)());
     void PrintSubDataLoop(TKelSubDataBand* B);
     void RepeatSubDataLoop(TKelSubDataBand* B);
     void RepeatMembers(TKelBand* B);

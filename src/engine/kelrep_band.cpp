@@ -240,6 +240,28 @@ void TKelBand::AfterPrint()
         CallGuarded([this] { OnAfterPrint(this); });
 }
 
+void TKelBand::PaintBackground(TIvoCanvas& Canvas, const TRect& ShadeBox, const TRect& FillBox,
+                               const TRect& BorderBox)
+{
+    if (FShade != spNone) {
+        TBrush white;
+        white.SetColor(clWhite);
+        white.SetStyle(bsSolid);
+        Canvas.SetBrush(white);
+        Canvas.ShadeRect(ShadeBox, FShade);
+        white.SetStyle(bsClear);
+        Canvas.SetBrush(white);
+    }
+    FPen->SetWidth(1);
+    FPen->SetColor(clBlack);
+    Canvas.SetPen(*FPen);
+    FBrush->SetColor(Color());
+    Canvas.SetBrush(*FBrush);
+    if (Color() != clWhite)
+        Canvas.FillRect(FillBox);
+    KelDrawBorder(Canvas, BorderBox, FBorderType, false);
+}
+
 void TKelBand::Print(TKelPage* Page)
 {
     if (!PrintOk())
@@ -252,24 +274,9 @@ void TKelBand::Print(TKelPage* Page)
         const int32_t y = Page->YPos();
         const int32_t width = Page->PageWidth() + Page->LeftMarginPx() - x - 1;
         const TRect box = Bounds(x, y, width, Height());
-        if (FShade != spNone) {
-            canvas->SetFont(*Font());
-            TBrush white;
-            white.SetColor(clWhite);
-            white.SetStyle(bsSolid);
-            canvas->SetBrush(white);
-            canvas->ShadeRect(Rect(box.Left + 1, box.Top + 1, box.Right - 1, box.Bottom - 1), FShade);
-            white.SetStyle(bsClear);
-            canvas->SetBrush(white);
-        }
-        FPen->SetWidth(1);
-        FPen->SetColor(clBlack);
-        canvas->SetPen(*FPen);
-        FBrush->SetColor(Color());
-        canvas->SetBrush(*FBrush);
-        if (Color() != clWhite)
-            canvas->FillRect(Bounds(x, y + 1, width, Height()));
-        KelDrawBorder(*canvas, box, FBorderType, false);
+        canvas->SetFont(*Font());
+        PaintBackground(*canvas, Rect(box.Left + 1, box.Top + 1, box.Right - 1, box.Bottom - 1),
+                        Bounds(x, y + 1, width, Height()), box);
         ForEachLabel(*this, [&](TKelLabel& Label) { Label.Print(Page, Height()); });
     }
     FBandState.Exclude(bsPrinting);
@@ -324,23 +331,9 @@ int32_t TKelBand::PrintHeight(TKelPage* Page, int32_t Space)
                 height = Height();
             const int32_t x = Page->XPos();
             const int32_t y = Page->YPos();
-            if (FShade != spNone) {
-                TBrush white;
-                white.SetColor(clWhite);
-                white.SetStyle(bsSolid);
-                canvas->SetBrush(white);
-                canvas->ShadeRect(Bounds(x + 1, y + 1, Page->PageWidth() - 2, height - 2), FShade);
-                white.SetStyle(bsClear);
-                canvas->SetBrush(white);
-            }
-            FPen->SetWidth(1);
-            FPen->SetColor(clBlack);
-            canvas->SetPen(*FPen);
-            FBrush->SetColor(Color());
-            canvas->SetBrush(*FBrush);
-            if (Color() != clWhite)
-                canvas->FillRect(Bounds(x, y + 1, Page->PageWidth() + Page->LeftMarginPx() - x - 1, height));
-            KelDrawBorder(*canvas, Bounds(x, y, Page->PageWidth() - 1, height), FBorderType, false);
+            PaintBackground(*canvas, Bounds(x + 1, y + 1, Page->PageWidth() - 2, height - 2),
+                            Bounds(x, y + 1, Page->PageWidth() + Page->LeftMarginPx() - x - 1, height),
+                            Bounds(x, y, Page->PageWidth() - 1, height));
         }
         const int64_t progressBefore = TotalProgress(*this);
         PushDest(Page);

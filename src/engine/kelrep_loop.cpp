@@ -29,21 +29,6 @@ bool IsDataVar(const TKelVar* Var)
     return dynamic_cast<const TKelDBVar*>(Var) != nullptr || dynamic_cast<const TKelTotalvar*>(Var) != nullptr;
 }
 
-// Reports an exception to the application and carries on.
-template <typename Step>
-bool Guarded(Step&& Do)
-{
-    try {
-        Do();
-        return true;
-    } catch (const EAbort&) {
-        return false;
-    } catch (const std::exception& E) {
-        TApplication::HandleException(E);
-        return false;
-    }
-}
-
 const char* const NoDataSourceText =
     "The DataSource property on the TKelGroupPage component is not filled in.  You need to set this "
     "property to let the report know what database to skip thru.  Right click the glasses button, this "
@@ -98,7 +83,7 @@ void TKelPage::UpdateVars(TKelLevel* L)
             var->UpdateData();
 }
 
-void TKelPage::UpdateDataLevel(TKelLevel* L)
+void TKelPage::AdvanceLevel(TKelLevel* L, void (TKelVar::*Fetch)())
 {
     if (!L)
         return;
@@ -106,7 +91,14 @@ void TKelPage::UpdateDataLevel(TKelLevel* L)
         if (var->UpdateLevel() == L)
             var->UpdateLast();
     VarMarkUpdate(L, umNeedUpdate);
-    UpdateVars(L);
+    for (TKelVar* var : FVars)
+        if (var->UpdateLevel() == L)
+            (var->*Fetch)();
+}
+
+void TKelPage::UpdateDataLevel(TKelLevel* L)
+{
+    AdvanceLevel(L, &TKelVar::UpdateData);
 }
 
 void TKelPage::ReverseUpdateDataLevel(TKelLevel* L)
@@ -120,15 +112,7 @@ void TKelPage::ReverseUpdateDataLevel(TKelLevel* L)
 
 void TKelPage::ResetDataLevel(TKelLevel* L)
 {
-    if (!L)
-        return;
-    for (TKelVar* var : FVars)
-        if (var->UpdateLevel() == L)
-            var->UpdateLast();
-    VarMarkUpdate(L, umNeedUpdate);
-    for (TKelVar* var : FVars)
-        if (var->UpdateLevel() == L)
-            var->ResetData();
+    AdvanceLevel(L, &TKelVar::ResetData);
 }
 
 void TKelPage::ResetTotalLevel(TKelLevel* L)
@@ -189,7 +173,7 @@ bool TKelPage::DoOnDataFilter()
 void TKelPage::AfterDataSkip()
 {
     if (OnAfterDataSkip)
-        Guarded([this] { OnAfterDataSkip(static_cast<TKelGrouppage*>(this)); });
+        CallGuarded([this] { OnAfterDataSkip(static_cast<TKelGrouppage*>(this)); });
 }
 
 void TKelPage::DataStart()
@@ -197,7 +181,7 @@ void TKelPage::DataStart()
     FSkipped = 0;
     FRecords = 0;
     FDataIsFinished = false;
-    const bool ok = Guarded([this] {
+    const bool ok = CallGuarded([this] {
         TDataSet* dataSet = DataSet();
         if (FDataRange == drAllRecords && !dataSet && !OnDataStart) {
             FDataIsFinished = true;
@@ -256,7 +240,7 @@ void TKelPage::DataSkip()
     if (FDataRange == drSingleRecord) {
         FDataIsFinished = true;
     } else {
-        Guarded([this] {
+        CallGuarded([this] {
             DoSkip();
             while (!FDataIsFinished && !DoOnDataFilter())
                 DoSkip();
@@ -274,7 +258,7 @@ void TKelPage::DataSkip()
 void TKelPage::DataFinish()
 {
     FSkipped = FRecords;
-    Guarded([this] {
+    CallGuarded([this] {
         if (OnDataFinish)
             OnDataFinish(this);
         else if (TDataSet* dataSet = DataSet(); dataSet && FCloseDataSet)
@@ -341,7 +325,7 @@ bool TKelPage::InitReport()
         FPrinting = false;
         return false;
     }
-    if (OnNoData && !Guarded([this] { OnNoData(this); })) {
+    if (OnNoData && !CallGuarded([this] { OnNoData(this); })) {
         FPrinting = false;
         return false;
     }
@@ -445,7 +429,7 @@ void TKelPage::UnInitReport()
 {
     DataFinish();
     for (TKelVar* var : FVars)
-        Guarded([var] { var->SetRunning(false); });
+        CallGuarded([var] { var->SetRunning(false); });
     FPageList.clear();
     FMainList.clear();
     FListsBuilt = false;

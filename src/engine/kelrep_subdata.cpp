@@ -11,19 +11,6 @@ namespace ivo {
 
 namespace {
 
-bool ReportGuarded(const std::function<void()>& Do)
-{
-    try {
-        Do();
-        return true;
-    } catch (const EAbort&) {
-        return false;
-    } catch (const std::exception& E) {
-        TApplication::HandleException(E);
-        return false;
-    }
-}
-
 struct DataBands {
     TKelBand* Head = nullptr;
     TKelBand* Foot = nullptr;
@@ -67,13 +54,13 @@ bool TKelSubDataBand::DoOnDataFilter()
 void TKelSubDataBand::AfterDataSkip()
 {
     if (OnAfterDataSkip)
-        ReportGuarded([this] { OnAfterDataSkip(this); });
+        CallGuarded([this] { OnAfterDataSkip(this); });
 }
 
 void TKelSubDataBand::DataStart()
 {
     FDataIsFinished = false;
-    const bool ok = ReportGuarded([this] {
+    const bool ok = CallGuarded([this] {
         if (OnDataStart) {
             OnDataStart(this);
             if (!FDataIsFinished) {
@@ -114,7 +101,7 @@ void TKelSubDataBand::DataStart()
 
 void TKelSubDataBand::DataSkip()
 {
-    ReportGuarded([this] {
+    CallGuarded([this] {
         if (OnDataSkip) {
             OnDataSkip(this);
             if (OnDataFilter)
@@ -153,7 +140,7 @@ void TKelSubDataBand::DataSkip()
 
 void TKelSubDataBand::DataFinish()
 {
-    ReportGuarded([this] {
+    CallGuarded([this] {
         if (OnDataFinish)
             OnDataFinish(this);
         else if (TDataSet* dataSet = DataSet(); dataSet && FCloseDataSet)

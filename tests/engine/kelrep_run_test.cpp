@@ -42,17 +42,6 @@ struct ShortPageReport : ReportForm {
     void ShowIds() { Value(Page->Detail(), Field("Id")); }
 };
 
-QStringList Flatten(const std::vector<QStringList>& Pages)
-{
-    QStringList all;
-    for (size_t i = 0; i < Pages.size(); ++i) {
-        if (i > 0)
-            all << "|";
-        all << Pages[i];
-    }
-    return all;
-}
-
 }  // namespace
 
 TEST(ReportRun, PrintsHeaderDetailsAndFooterOnOnePage)

@@ -14,17 +14,6 @@ using namespace ivo::test;
 
 namespace {
 
-QStringList Flatten(const std::vector<QStringList>& Pages)
-{
-    QStringList all;
-    for (size_t i = 0; i < Pages.size(); ++i) {
-        if (i > 0)
-            all << "|";
-        all << Pages[i];
-    }
-    return all;
-}
-
 // An invoice report over a SQLite database made here: orders as the master
 // data, their lines as a sub-data band of the detail with a data head band
 // of captions and a data foot band with the order's total quantity. The

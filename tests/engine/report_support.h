@@ -68,6 +68,18 @@ inline std::vector<QStringList> PageTexts(TIvoIvoFile& File)
     return pages;
 }
 
+// Every page's texts in one list, pages separated by "|".
+inline QStringList Flatten(const std::vector<QStringList>& Pages)
+{
+    QStringList all;
+    for (size_t i = 0; i < Pages.size(); ++i) {
+        if (i > 0)
+            all << "|";
+        all << Pages[i];
+    }
+    return all;
+}
+
 struct ReportForm {
     TComponent Form{nullptr};
     TKelReport* Report = new TKelReport(&Form);
