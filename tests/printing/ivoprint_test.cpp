@@ -439,6 +439,12 @@ TEST_F(IvoPrinterSpoolerTest, PagesReachTheSpoolerOnTheirOwnPaperWithTheirCopies
         EXPECT_LT(pages[size_t(i)].Width, pages[size_t(i)].Height) << "page 1, copy " << i + 1;
     for (int i : {2, 3})
         EXPECT_GT(pages[size_t(i)].Width, pages[size_t(i)].Height) << "page 2, copy " << i - 1;
+
+    // Pages that record one copy get one, not the two of the destination.
+    PageFile(Pages(1))->SendPages(player, 1, 1);
+    const std::vector<TSpooledJob> single = NewJobs(QStringLiteral("Office"), before + 1);
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_EQ(single[0].Attributes.value(QStringLiteral("copies")), QStringLiteral("1"));
 }
 
 TEST_F(IvoPrinterSpoolerTest, EachDuplexModeGetsAJobOfItsOwn)
