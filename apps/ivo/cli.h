@@ -2,7 +2,8 @@
 
 // What the commands of the ivo tool share: the command table, options and
 // help, errors and exit statuses, page ranges, the progress bar, loading a
-// page file and writing one out in the format its name asks for.
+// page file, writing one out in the format its name asks for, and printing
+// one.
 //
 // A command is one source file, apps/ivo/cmd_<name>.cpp, that registers
 // itself; adding a command changes no other file:
@@ -236,6 +237,30 @@ struct TOutputOptions {
 // written. Raises ECliUsage for an unknown extension and ECliFailure naming
 // the output (or the source, for a range that does not fit) on failure.
 QStringList WriteOutput(TIvoIvoFile& File, const QString& FileName, const TOutputOptions& Options);
+
+// --- Printing ---
+
+// Makes the printer named Name (as ivo printers lists it) the current one;
+// the default printer for an empty name. Raises ECliFailure naming Subject
+// when there are no printers, and naming Name when there is no such printer.
+void SelectPrinter(const QString& Name, const QString& Subject);
+
+struct TPrintOptions {
+    TPageRange Pages;
+    // Copies of the pages; 0 for the copies the pages record.
+    int Copies = 0;
+    // Copies given by Copies come collated (1, 2, 3, 1, 2, 3); otherwise
+    // each page's copies come together (1, 1, 2, 2, 3, 3).
+    bool Collate = false;
+    // What the pages come from, named in errors.
+    QString SourceName;
+};
+
+// Prints the pages of File on the current printer as one print job, each
+// page on the paper recorded for it. Damaged pages are warned about as for
+// export. Raises ECliFailure naming the source when a page cannot be played
+// or the printer refuses the job; the job is then dropped.
+void PrintPages(TIvoIvoFile& File, const TPrintOptions& Options);
 
 // A problem playing a page would meet.
 struct TPageProblem {

@@ -1,5 +1,6 @@
 // ivo run: loads a report form, runs its report against its data without
-// asking anything, and writes the pages in the format the output names.
+// asking anything, and writes the pages in the format the output names or
+// prints them.
 
 #include "cli.h"
 
@@ -169,9 +170,13 @@ std::unique_ptr<TIvoIvoFile> RunReport(TKelReport& Report, const TPageRange& Pag
 int RunRun(const TArguments& Args)
 {
     const QString form = Args.Positional().front();
+    // A report sent to a printer is written to a file only when -o asks.
+    const bool toPrinter = Args.Has(QStringLiteral("printer"));
+    const bool toFile = !toPrinter || Args.Has(QStringLiteral("output"));
     const QString output =
         Args.Value(QStringLiteral("output"), QFileInfo(form).completeBaseName() + QStringLiteral(".pdf"));
-    OutputKindOf(output);
+    if (toFile)
+        OutputKindOf(output);
     TOutputOptions options;
     options.PixelsPerInch = Args.Number(QStringLiteral("dpi"), 1, 2400, 0);
     options.SourceName = form;
@@ -179,6 +184,9 @@ int RunRun(const TArguments& Args)
     if (Args.Has(QStringLiteral("pages")))
         pages = ParsePageRange(Args.Value(QStringLiteral("pages")));
 
+    // The pages are laid out for the printer they are printed on.
+    if (toPrinter)
+        SelectPrinter(Args.Value(QStringLiteral("printer")), form);
     TFormRootPtr root = LoadReportForm(form);
     TKelReport* report = ReportOf(*root, form);
     if (Args.Has(QStringLiteral("db")))
@@ -186,22 +194,32 @@ int RunRun(const TArguments& Args)
     SetParameters(*root, Args.Values(QStringLiteral("param")));
     std::unique_ptr<TIvoIvoFile> file = RunReport(*report, pages, form);
 
-    TProgressBar progress(QStringLiteral("ivo run"));
-    options.Progress = &progress;
-    WriteOutput(*file, output, options);
+    if (toFile) {
+        TProgressBar progress(QStringLiteral("ivo run"));
+        options.Progress = &progress;
+        WriteOutput(*file, output, options);
+    }
+    if (toPrinter) {
+        TPrintOptions printing;
+        printing.SourceName = form;
+        PrintPages(*file, printing);
+    }
     return ExitSuccess;
 }
 
 const TCommandRegistration Registration(
     TCommandDefinition{
         QStringLiteral("run"),
-        QStringLiteral("FORM.kfm [-o OUT] [--db PATH] [--param NAME=VALUE]... [--pages A-B] [--dpi N]"),
-        QStringLiteral("Run the report of a form and write its pages as a page file, PDF, PNG or SVG"),
+        QStringLiteral("FORM.kfm [-o OUT] [--printer NAME] [--db PATH] [--param NAME=VALUE]... [--pages A-B] [--dpi N]"),
+        QStringLiteral("Run the report of a form and write its pages as a page file, PDF, PNG or SVG, or print them"),
         QStringLiteral(
             "Loads the form, runs its report against its data without asking\n"
             "anything, and writes the pages in the format OUT's extension names\n"
             "(.ivo, .pdf, .png, .svg; see ivo export --help). Without -o the\n"
             "report goes to FORM.pdf in the current folder.\n"
+            "--printer prints the pages on the printer NAME (as ivo printers lists\n"
+            "it; an empty NAME is the default printer), laid out for that printer;\n"
+            "then a file is written only when -o is given as well.\n"
             "--db points every data set of the form that reads a database file,\n"
             "and every SQLite database of the form, at PATH. --param gives a value\n"
             "to the query parameter :NAME of every query that has it. --pages\n"
@@ -213,6 +231,7 @@ const TCommandRegistration Registration(
             "written."),
         {
             {QStringLiteral("output"), QLatin1Char('o'), QStringLiteral("OUT"), QStringLiteral("The file to write (its extension chooses the format)")},
+            {QStringLiteral("printer"), QLatin1Char('p'), QStringLiteral("NAME"), QStringLiteral("Print the pages on this printer")},
             {QStringLiteral("db"), QChar(), QStringLiteral("PATH"), QStringLiteral("The SQLite database file the form reads")},
             {QStringLiteral("param"), QChar(), QStringLiteral("NAME=VALUE"), QStringLiteral("A query parameter's value (repeatable)"), true},
             {QStringLiteral("pages"), QChar(), QStringLiteral("A-B"), QStringLiteral("Only these pages: 3, 2-5, 4- (to the end) or -3 (from the start)")},

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace ivo;
 using namespace ivo::test;
 
@@ -388,12 +390,15 @@ TEST(ReportRun, WindowsThatAreMissingAreNamed)
         f.Page->OnPreview = nullptr;
         f.Page->PageSetup()->SetDestination(c.Destination);
         f.Report->SetPrompt(c.Prompt);
+        // The library installs a printer player of its own: taken away here.
+        const TKelPrintPlayerFactory player = std::exchange(KelCreatePrintPlayer, nullptr);
         try {
             f.Report->Run();
             ADD_FAILURE() << c.Expected;
         } catch (const Exception& E) {
             EXPECT_TRUE(E.Message().startsWith(c.Expected)) << E.Message().toStdString();
         }
+        KelCreatePrintPlayer = player;
         EXPECT_FALSE(f.Report->Printing());
     }
 }
