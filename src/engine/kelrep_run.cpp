@@ -421,10 +421,16 @@ void TKelPage::EndDoc()
         std::unique_ptr<TKelPrintPlayer> player = KelCreatePrintPlayer();
         FIvoPrinter = player.get();
         player->SetOnStatus([this] { PrintingStatus(); });
-        if (recording)
-            recording->SendPages(player->Target(), 1, recording->PageCount());
-        if (!player->ExceptionText().isEmpty() && FReport)
-            FReport->FExceptionText = player->ExceptionText();
+        QString failure;
+        try {
+            if (recording)
+                recording->SendPages(player->Target(), 1, recording->PageCount());
+            failure = player->ExceptionText();
+        } catch (const std::exception& E) {
+            failure = QString::fromUtf8(E.what());
+        }
+        if (!failure.isEmpty() && FReport)
+            FReport->FExceptionText = failure;
         FIvoPrinter = nullptr;
     } else if (destination == destFile && !drewNowhere) {
         FPrintTo->TakeIvoFile();
