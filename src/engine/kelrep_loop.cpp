@@ -191,7 +191,7 @@ void TKelPage::DataStart()
             OnDataStart(this);
         if (dataSet && !OnDataStart) {
             if (DataSource())
-                FDataSourceManager->ActivateDataSource(DataSource());
+                ActivateDataSource(DataSource());
             if (FDataRange == drAllRecords) {
                 if (!FNoRecordCount)
                     FRecords = RecordCount();

@@ -597,6 +597,10 @@ TKelLevel* TKelPage::PageHeaderLevel() const { return LevelOnGroupPage(this, FPa
 
 bool TKelPage::ActivateDataSource(TDataSource* DataSource)
 {
+    // The manager keeps the data source until the run ends: hear of its
+    // going even when its owner frees it without telling the others.
+    if (DataSource)
+        DataSource->FreeNotification(this);
     return FDataSourceManager->ActivateDataSource(DataSource);
 }
 
