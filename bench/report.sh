@@ -10,9 +10,9 @@
 #   --runs N    runs per figure (default 5)
 #   --data DIR  where the databases and outputs go (default BUILD/bench-data)
 #
-# Measures 1-3 use the ivo tool (BUILD/apps/ivo, or $IVO) when it has the
-# run and export commands, otherwise ivo_bench_orders, which takes the same
-# arguments and runs the same code in one process.
+# Measures 1-3 use the ivo tool (BUILD/apps/ivo/ivo, or $IVO) for each of
+# its run and export commands that exists, otherwise ivo_bench_orders, which
+# takes the same arguments.
 set -euo pipefail
 
 BUILD=${1:?build folder}
@@ -54,14 +54,17 @@ done
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is needed (package time)" >&2; exit 1; }
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
-IVO=${IVO:-$BUILD/apps/ivo/ivo}
-[ -x "$IVO" ] || IVO="$BUILD/apps/ivo"
-if [ -x "$IVO" ] && [ -f "$IVO" ] && "$IVO" --help 2>&1 | grep -qw run && "$IVO" --help 2>&1 | grep -qw export; then
-  TOOL="$IVO"
-  TOOL_NOTE="ivo tool: $IVO"
-else
-  TOOL="$BENCH"
-  TOOL_NOTE="the ivo tool has no run and export commands yet: measures 1-3 use $BENCH (same arguments, same code in one process)"
+# The ivo tool is used for each of its commands that answers --help.
+IVO=${IVO:-$BUILD/apps/ivo}
+[ -d "$IVO" ] && IVO="$IVO/ivo"
+ivo_has() { [ -x "$IVO" ] && [ -f "$IVO" ] && "$IVO" "$1" --help >/dev/null 2>&1; }
+RUN_TOOL="$BENCH"
+EXPORT_TOOL="$BENCH"
+ivo_has run && RUN_TOOL="$IVO"
+ivo_has export && EXPORT_TOOL="$IVO"
+TOOL_NOTE="measures 1-2 (run) use $RUN_TOOL, measure 3 (export) uses $EXPORT_TOOL"
+if [ "$RUN_TOOL" = "$BENCH" ] || [ "$EXPORT_TOOL" = "$BENCH" ]; then
+  TOOL_NOTE="$TOOL_NOTE; ivo_bench_orders stands in where $IVO lacks the command (same arguments, same library)"
 fi
 
 mkdir -p "$DATA"
@@ -139,9 +142,9 @@ for n in "${SIZES[@]}"; do
   for ((r = 1; r <= RUNS; r++)); do
     timed "scan-$n" "$BENCH" scan "$db"
     echo "scan-ms-$n $(value total_ms)" >>"$RESULTS"
-    timed "ivo-$n" "$TOOL" run "$FORM" -o "$DATA/orders-$n.ivo" --db "$db"
-    timed "pdf-$n" "$TOOL" run "$FORM" -o "$DATA/orders-$n.pdf" --db "$db"
-    timed "forward-$n" "$TOOL" run "$FORM_FORWARD" -o "$DATA/forward-$n.ivo" --db "$db"
+    timed "ivo-$n" "$RUN_TOOL" run "$FORM" -o "$DATA/orders-$n.ivo" --db "$db"
+    timed "pdf-$n" "$RUN_TOOL" run "$FORM" -o "$DATA/orders-$n.pdf" --db "$db"
+    timed "forward-$n" "$RUN_TOOL" run "$FORM_FORWARD" -o "$DATA/forward-$n.ivo" --db "$db"
   done
   rm -f "$DATA/forward-$n.ivo"
   PAGES[$n]=$("$BENCH" pages "$DATA/orders-$n.ivo" | grep -o 'pages=[0-9]*' | cut -d= -f2)
@@ -152,7 +155,7 @@ done
 for n in "${PDF_EXPORT_SIZES[@]}"; do
   [ -f "$DATA/orders-$n.ivo" ] || continue
   for ((r = 1; r <= RUNS; r++)); do
-    timed "export-pdf-$n" "$TOOL" export "$DATA/orders-$n.ivo" -o "$DATA/export-$n.pdf"
+    timed "export-pdf-$n" "$EXPORT_TOOL" export "$DATA/orders-$n.ivo" -o "$DATA/export-$n.pdf"
   done
   rm -f "$DATA/export-$n.pdf"
 done
@@ -160,7 +163,7 @@ for n in "${PNG_EXPORT_SIZES[@]}"; do
   [ -f "$DATA/orders-$n.ivo" ] || continue
   mkdir -p "$DATA/png"
   for ((r = 1; r <= RUNS; r++)); do
-    timed "export-png-$n" "$TOOL" export "$DATA/orders-$n.ivo" -o "$DATA/png/page-%d.png" --dpi 96
+    timed "export-png-$n" "$EXPORT_TOOL" export "$DATA/orders-$n.ivo" -o "$DATA/png/page-%d.png" --dpi 96
     rm -f "$DATA"/png/page-*.png
   done
 done
@@ -190,7 +193,7 @@ figure() {  # figure LABEL N UNIT FORMAT KEY COLUMN [SCALE]
 echo
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'),"\
      "$(awk '/MemTotal/ { printf "%.1f GB", $2 / 1048576 }' /proc/meminfo) RAM"
-echo "Tool: $TOOL_NOTE"
+echo "Tools: $TOOL_NOTE"
 echo "Median of $RUNS runs, then minimum and maximum (for rates: of the slowest and fastest run)."
 echo "Wall time and peak RSS are of the whole command."
 echo
