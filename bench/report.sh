@@ -265,5 +265,19 @@ done
 printf "  PDF peak RSS, largest run at any N: %.1f MB (target < 150 MB): %s\n" "$worst" "$(verdict "$worst < 150")"
 play=$(median play 2)
 printf "  playback: %.3f ms per page (target < 2 ms): %s\n" "$play" "$(verdict "$play < 2")"
+
+# --- PDF back ends side by side ---
+
+CANDIDATES="$BUILD/bench/ivo_bench_pdf_writers"
+largest=${PDF_EXPORT_SIZES[0]}
+for n in "${PDF_EXPORT_SIZES[@]}"; do [ -f "$DATA/orders-$n.ivo" ] && largest=$n; done
+echo
+if [ -x "$CANDIDATES" ]; then
+  echo "PDF back ends on the page file of N = $largest (in one process, best of 3):"
+  mkdir -p "$DATA/candidates"
+  "$CANDIDATES" "$DATA/orders-$largest.ivo" --out "$DATA/candidates" --runs 3
+else
+  echo "PDF back ends: ivo_bench_pdf_writers is not built (it needs libcairo2-dev and libharfbuzz-dev)."
+fi
 echo
 echo "Raw figures: $RESULTS"

@@ -9,7 +9,7 @@ for b in "$BUILD"/bench/ivo_bench_*; do
   [ -x "$b" ] || continue
   case "$(basename "$b")" in
     # Tools of the orders report below, driven by it with arguments.
-    ivo_bench_orders | ivo_bench_make_*) continue ;;
+    ivo_bench_orders | ivo_bench_make_* | ivo_bench_pdf_writers) continue ;;
   esac
   found=1
   echo "== $(basename "$b")"
