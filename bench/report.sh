@@ -76,19 +76,21 @@ RESULTS="$DATA/results.txt"
 # --- Running and recording ---
 
 # timed KEY COMMAND...: runs the command once and appends
-# "KEY wall_s rss_kb" to the results; the command's own output goes to
-# $DATA/last.out. A failing command stops the report.
+# "KEY wall_s rss_kb cpu_s" to the results (cpu: user + system); the
+# command's own output goes to $DATA/last.out. A failing command stops the
+# report.
 timed() {
   local key=$1; shift
   local start end
   start=$(date +%s.%N)
-  if ! /usr/bin/time -f "%M" -o "$DATA/time.out" "$@" >"$DATA/last.out" 2>&1; then
+  if ! /usr/bin/time -f "%M %U %S" -o "$DATA/time.out" "$@" >"$DATA/last.out" 2>&1; then
     echo "failed: $*" >&2
     cat "$DATA/last.out" >&2
     exit 1
   fi
   end=$(date +%s.%N)
-  echo "$key $(calc "$end - $start") $(tail -n 1 "$DATA/time.out")" >>"$RESULTS"
+  read -r rss user sys <"$DATA/time.out"
+  echo "$key $(calc "$end - $start") $rss $(calc "$user + $sys")" >>"$RESULTS"
 }
 
 # value KEY FIELD: a "key=value" figure from the last command's output.
@@ -134,6 +136,14 @@ sqlite_rows() {
 
 echo "orders workload: ${SIZES[*]} rows, $RUNS runs per figure" >&2
 echo "$TOOL_NOTE" >&2
+
+LOAD_BEFORE=$(cut -d' ' -f1-3 /proc/loadavg)
+
+# What a run costs before its first record: start-up, the form, the fonts.
+db=$(database 50)
+for ((r = 1; r <= RUNS; r++)); do
+  timed "ivo-50" "$RUN_TOOL" run "$FORM" -o "$DATA/orders-50.ivo" --db "$db"
+done
 
 declare -A PAGES PDF_BYTES
 for n in "${SIZES[@]}"; do
@@ -190,15 +200,20 @@ figure() {  # figure LABEL N UNIT FORMAT KEY COLUMN [SCALE]
   row "$label" "$n" $(fmt "$f" "$(stats "$@")") "$unit"
 }
 
+LOAD_AFTER=$(cut -d' ' -f1-3 /proc/loadavg)
 echo
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'),"\
      "$(awk '/MemTotal/ { printf "%.1f GB", $2 / 1048576 }' /proc/meminfo) RAM"
 echo "Tools: $TOOL_NOTE"
 echo "Median of $RUNS runs, then minimum and maximum (for rates: of the slowest and fastest run)."
-echo "Wall time and peak RSS are of the whole command."
+echo "Wall time, CPU time (user + system) and peak RSS are of the whole command."
+echo "Load average (1, 5, 15 min) before: $LOAD_BEFORE, after: $LOAD_AFTER (other work on the machine"\
+     "slows wall times; CPU times suffer less)."
 echo
 row "Measure" "N" "median" "min" "max" "unit"
 row "--------------------------------------------" "---------" "-----------" "-----------" "-----------" "---------"
+figure "1 run -> page file: wall time, fixed costs" 50 "s" "%.3f" "ivo-50" 2
+figure "1 run -> page file: CPU time, fixed costs" 50 "s" "%.3f" "ivo-50" 4
 for n in "${SIZES[@]}"; do
   p=${PAGES[$n]}
   figure "1 run -> page file: wall time" "$n" "s" "%.3f" "ivo-$n" 2
@@ -206,14 +221,18 @@ for n in "${SIZES[@]}"; do
   figure "1 run -> page file: pages/s ($p pages)" "$n" "pages/s" "%.0f" "ivo-$n" 2 "inv:$p"
   figure "1 run -> page file: peak RSS" "$n" "MB" "%.1f" "ivo-$n" 3 "0.0009765625"
   figure "1 run -> page file: cost per record" "$n" "us" "%.1f" "ivo-$n" 2 "$(calc "1000000 / $n")"
+  figure "1 run -> page file: CPU time" "$n" "s" "%.3f" "ivo-$n" 4
+  figure "1 run -> page file: CPU per record" "$n" "us" "%.1f" "ivo-$n" 4 "$(calc "1000000 / $n")"
   figure "1 same, query UniDirectional: wall time" "$n" "s" "%.3f" "forward-$n" 2
   figure "1 same, query UniDirectional: peak RSS" "$n" "MB" "%.1f" "forward-$n" 3 "0.0009765625"
   figure "2 run -> PDF: wall time" "$n" "s" "%.3f" "pdf-$n" 2
   figure "2 run -> PDF: records/s" "$n" "rec/s" "%.0f" "pdf-$n" 2 "inv:$n"
   figure "2 run -> PDF: pages/s" "$n" "pages/s" "%.0f" "pdf-$n" 2 "inv:$p"
+  figure "2 run -> PDF: CPU time" "$n" "s" "%.3f" "pdf-$n" 4
   figure "2 run -> PDF: peak RSS" "$n" "MB" "%.1f" "pdf-$n" 3 "0.0009765625"
   row "2 run -> PDF: file size" "$n" "$(calc "int(${PDF_BYTES[$n]} / 104857.6) / 10")" "" "" "MB"
   figure "5 lower bound (QSqlQuery scan): wall time" "$n" "s" "%.3f" "scan-$n" 2
+  figure "5 lower bound: CPU time" "$n" "s" "%.3f" "scan-$n" 4
   figure "5 lower bound: in-process scan time" "$n" "s" "%.3f" "scan-ms-$n" 2 "0.001"
   figure "5 lower bound: records/s" "$n" "rec/s" "%.0f" "scan-$n" 2 "inv:$n"
 done
@@ -238,6 +257,8 @@ if has ivo-100000 && has scan-100000; then
   ratio=$(calc "$run / $scan")
   printf "  page file at 100,000: %.3f s = %.1f x the lower bound %.3f s (target <= 3x): %s\n" \
     "$run" "$ratio" "$scan" "$(verdict "$ratio <= 3")"
+  printf "    in CPU time: %.3f s = %.1f x %.3f s\n" "$(median ivo-100000 4)" \
+    "$(calc "$(median ivo-100000 4) / $(median scan-100000 4)")" "$(median scan-100000 4)"
 fi
 if has ivo-10000 && has ivo-1000000; then
   lo=1e99; hi=0
@@ -248,6 +269,14 @@ if has ivo-10000 && has ivo-1000000; then
   spread=$(calc "($hi / $lo - 1) * 100")
   printf "  page file cost per record from 10,000 to 1,000,000: %.1f to %.1f us, spread %.0f %% (target <= 20 %%): %s\n" \
     "$lo" "$hi" "$spread" "$(verdict "$spread <= 20")"
+  fixed=$(median ivo-50 2)
+  lo=1e99; hi=0
+  for n in "${SIZES[@]}"; do
+    c=$(calc "($(median "ivo-$n" 2) - $fixed) / $n * 1000000")
+    lo=$(calc "($c < $lo) ? $c : $lo"); hi=$(calc "($c > $hi) ? $c : $hi")
+  done
+  printf "    less the fixed %.3f s of a 50-row run: %.1f to %.1f us, spread %.0f %%\n" \
+    "$fixed" "$lo" "$hi" "$(calc "($hi / $lo - 1) * 100")"
 fi
 if has ivo-1000000; then
   rss=$(median ivo-1000000 3 0.0009765625)
