@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
-# Runs the demo report on the bundled SQLite data.
+# Runs the demo reports on the bundled SQLite data: builds the demo database
+# when it is missing, then runs every form of examples/ into out/ as a page
+# file and as a PDF.
 set -euo pipefail
 BUILD=${1:?build folder}
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
 DB="$BUILD/demo.sqlite"
-"$BUILD/apps/ivo-demo-db" "$DB"
-echo "Built the run-time library and tools in $BUILD."
-echo "The demo will run examples/orders.kfm on $DB into orders.pdf"
-echo "with 'ivo run' once the report engine and the CLI have landed."
+OUT="$ROOT/out"
+IVO="$BUILD/apps/ivo"
+
+[ -f "$DB" ] || "$BUILD/apps/ivo-demo-db" "$DB"
+mkdir -p "$OUT"
+for form in "$ROOT"/examples/*.kfm; do
+  name=$(basename "$form" .kfm)
+  "$IVO" run "$form" --db "$DB" -o "$OUT/$name.ivo"
+  "$IVO" export "$OUT/$name.ivo" -o "$OUT/$name.pdf"
+  pages=$("$IVO" info "$OUT/$name.ivo" | awk '$1 == "Pages" {print $2}')
+  echo "$name: ${pages:-?} pages in $OUT/$name.ivo and $OUT/$name.pdf"
+done

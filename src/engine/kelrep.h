@@ -5,6 +5,7 @@
 #include "labels/kelctrl.h"
 #include "output/ivoout.h"
 #include "engine/ivods.h"
+#include "engine/ivopage.h"
 #include "engine/kelwin.h"
 #include "host/db.h"
 #include "printing/psetup.h"
@@ -245,6 +246,8 @@ private:
     bool FSaveNewPage = false;
     TIvoShadePercent FShade = spNone;
     TIvoDestination FSaveOutputDest = adIvoFile;
+    // The last piece began on a fresh page and no label moved on.
+    bool FStuckOnFreshPage = false;
 };
 
 // An extra band printed above or below the band it belongs to.
@@ -441,6 +444,13 @@ public:
     virtual void UpdatePageManager(TKelPage* Page) {}
     virtual void UpdateRulers(TKelPage* Page) {}
     virtual void SetMinMax(TKelReport* Report) {}
+    // The page manager of the design surface: created on demand, then told
+    // to refill the page's data-source lists, that the variable list was
+    // rebuilt, or that a variable changed.
+    virtual void CreatePageManager(TKelPage* Page) {}
+    virtual void RefreshDataLists(TKelPage* Page) {}
+    virtual void VarListUpdated(TKelPage* Page) {}
+    virtual void VarChanged(TKelPage* Page) {}
 };
 
 // The page base class: bands, groups, levels and the page's lists.
@@ -587,6 +597,28 @@ public:
     TDataSet* DataSet() const;
     void SetDataSet(TDataSet* Value) { FDataSet = Value; }
     TPen* Pen() const { return FPen.get(); }
+
+    // --- Data-source guides (design time) ---
+    const std::vector<TKelDSGuide*>& DataSourceList() const { return FDataSourceList; }
+    void InsertDataSourceGuide(TKelDSGuide* Guide);
+    void RemoveDataSourceGuide(TKelDSGuide* Guide);
+    // Every data source visible to the report and its full name, filled by
+    // the design tools.
+    const std::vector<TDataSource*>& FullDSList() const { return FFullDSList; }
+    const QStringList& FullDSNames() const { return FFullDSNames; }
+    void SetFullDSLists(const std::vector<TDataSource*>& Sources, const QStringList& Names);
+    bool InUpdateDataLists() const { return FInUpdateDataLists; }
+    bool LetUpdateDataList() const { return FLetUpdateDataList; }
+    void SetLetUpdateDataList(bool Value) { FLetUpdateDataList = Value; }
+    // The guide of the data source named FullDSName (any case); nil when none.
+    TKelDSGuide* GetDataSourceGuide(const QString& FullDSName) const;
+    // On the design surface: a guide for DataSource at the detail level.
+    virtual void AddDataSource(TDataSource* DataSource);
+    void UpdateDataLists();
+    // On the design surface: rebuild the variable list once pending work is done.
+    void PostUpdateVarlist();
+    virtual void UpdateVarList();
+    virtual void Redraw() { Invalidate(); }
 
     // --- Geometry of a run, in output pixels ---
     // The page setup's printable width and height at PixelsPerInch.
@@ -761,6 +793,13 @@ private:
     std::unique_ptr<TKelPageSetup> FPageSetup;
     std::unique_ptr<TDataLink> FDataLink = std::make_unique<TDataLink>();
     TDataSet* FDataSet = nullptr;
+    std::vector<TKelDSGuide*> FDataSourceList;
+    std::vector<TDataSource*> FFullDSList;
+    QStringList FFullDSNames;
+    bool FInUpdateDataLists = false;
+    bool FLetUpdateDataList = true;
+    // Cleared when the page goes, so that a posted rebuild finds it gone.
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
     std::unique_ptr<TPen> FPen = std::make_unique<TPen>();
 
     // Run state.

@@ -38,6 +38,13 @@ bool AnyLabelUnfinished(const TKelBand& Band)
     return unfinished;
 }
 
+int64_t TotalProgress(const TKelBand& Band)
+{
+    int64_t progress = 0;
+    ForEachLabel(Band, [&](TKelLabel& Label) { progress += Label.PrintProgress(); });
+    return progress;
+}
+
 bool IsOverlay(const TKelBand* Band)
 {
     return dynamic_cast<const TKelOverlayBand*>(Band) != nullptr;
@@ -280,6 +287,7 @@ void TKelBand::StartPrint()
     ForEachLabel(*this, [](TKelLabel& Label) { Label.StartPrint(); });
     FEndPrint = false;
     FFirstPass = true;
+    FStuckOnFreshPage = false;
 }
 
 int32_t TKelBand::SpendHeight(TKelPage* Page, int32_t Space)
@@ -303,6 +311,12 @@ int32_t TKelBand::PrintHeight(TKelPage* Page, int32_t Space)
     int32_t height;
     const bool freshPage = Page->LastPagePos() == Page->YPos();
     if (freshPage || Space >= Height()) {
+        if (freshPage && FStuckOnFreshPage) {
+            // Nothing moved on a whole page last time: the rest prints in
+            // full, running past the bottom, rather than breaking pages for
+            // ever.
+            Space = -1;
+        }
         height = LargestSpend(*this, Page, Space);
         TIvoCanvas* canvas = Page->Canvas();
         if (height > 0 && Page->PrintOk() && canvas) {
@@ -328,11 +342,13 @@ int32_t TKelBand::PrintHeight(TKelPage* Page, int32_t Space)
                 canvas->FillRect(Bounds(x, y + 1, Page->PageWidth() + Page->LeftMarginPx() - x - 1, height));
             KelDrawBorder(*canvas, Bounds(x, y, Page->PageWidth() - 1, height), FBorderType, false);
         }
+        const int64_t progressBefore = TotalProgress(*this);
         PushDest(Page);
         ForEachLabel(*this, [&](TKelLabel& Label) { height = std::max(height, Label.PrintHeight(Page, Space, height)); });
         PopDest(Page);
         if (!AnyLabelUnfinished(*this))
             FEndPrint = true;
+        FStuckOnFreshPage = freshPage && !FEndPrint && TotalProgress(*this) == progressBefore;
         if (height < Height() && FFirstPass)
             height = Height();
     } else {

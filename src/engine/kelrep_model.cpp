@@ -505,8 +505,17 @@ void TKelPage::Notification(TComponent* AComponent, TOperation Operation)
     TScrollBox::Notification(AComponent, Operation);
     if (Operation != opRemove || AComponent == this)
         return;
-    if (auto* source = dynamic_cast<TDataSource*>(AComponent))
+    if (auto* source = dynamic_cast<TDataSource*>(AComponent)) {
         FDataSourceManager->ForgetDataSource(source);
+        // The design tools' lists never keep a data source that is gone.
+        for (size_t i = FFullDSList.size(); i-- > 0;) {
+            if (FFullDSList[i] != source)
+                continue;
+            FFullDSList.erase(FFullDSList.begin() + qsizetype(i));
+            if (qsizetype(i) < FFullDSNames.size())
+                FFullDSNames.removeAt(qsizetype(i));
+        }
+    }
     if (AComponent->InheritsFrom("TKelLabel")) {
         RemoveLabel(static_cast<TControl*>(AComponent));
         UpdatePageManager();
@@ -518,6 +527,9 @@ void TKelPage::Notification(TComponent* AComponent, TOperation Operation)
         UpdatePageManager();
     } else if (auto* group = dynamic_cast<TKelGroup*>(AComponent)) {
         RemoveGroup(group);
+        UpdatePageManager();
+    } else if (auto* guide = dynamic_cast<TKelDSGuide*>(AComponent)) {
+        RemoveDataSourceGuide(guide);
         UpdatePageManager();
     } else if (auto* band = dynamic_cast<TKelBand*>(AComponent)) {
         RemoveBand(band);
@@ -590,7 +602,11 @@ bool TKelPage::ActivateDataSource(TDataSource* DataSource)
 
 void TKelPage::VarChanged(TKelVar* Var)
 {
+    if (ComponentState().Contains(csDestroying))
+        return;
     UpdatePageManager();
+    if (FReport && FReport->RepDesign())
+        FReport->RepDesign()->VarChanged(this);
 }
 
 // Attached bands show a single blank as caption once on a page.

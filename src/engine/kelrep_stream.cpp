@@ -193,6 +193,13 @@ IVO_REGISTER_CLASSES(Kelrep)
     RegisterClass<TKelDataHeadBand>().Component("Band", &TKelBand::Band, &TKelBand::SetBand);
     RegisterClass<TKelDataFootBand>();
 
+    // Every guide property is written.
+    RegisterClass<TKelDSGuide>()
+        .Boolean("CreateVariables", &TKelDSGuide::CreateVariables, &TKelDSGuide::SetCreateVariables)
+        .Component("UpdateLevel", &TKelDSGuide::UpdateLevel, &TKelDSGuide::SetUpdateLevel)
+        .Component("DataSource", &TKelDSGuide::DataSource, &TKelDSGuide::SetDataSource);
+    RegisterClass<TKelDataSourceGuide>();
+
     RegisterClass<TKelReportButton>()
         .Component("Report", &TKelReportButton::Report, &TKelReportButton::SetReport)
         .Enumeration("Destination", BtnDestNames, &TKelReportButton::Destination, &TKelReportButton::SetDestination)

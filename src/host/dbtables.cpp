@@ -694,8 +694,79 @@ static std::vector<TSqlBinding> BindingsOf(TParams& Params)
     return bindings;
 }
 
+class TQuery::TMasterLink : public TDataLink {
+public:
+    explicit TMasterLink(TQuery& Query) : FQuery(Query) {}
+
+protected:
+    void ActiveChanged() override { FQuery.MasterChanged(); }
+    void DataSetChanged() override { FQuery.MasterChanged(); }
+    void DataSetScrolled(int) override { FQuery.MasterChanged(); }
+
+private:
+    TQuery& FQuery;
+};
+
+TDataSource* TQuery::DataSource() const
+{
+    return FMasterLink ? FMasterLink->DataSource() : nullptr;
+}
+
+void TQuery::SetDataSource(TDataSource* Value)
+{
+    if (Value == DataSource())
+        return;
+    if (Value && Value->DataSet() == this)
+        throw EDatabaseError(QStringLiteral("%1: a query cannot be its own master").arg(DisplayName()));
+    if (!FMasterLink)
+        FMasterLink = std::make_unique<TMasterLink>(*this);
+    FMasterLink->SetDataSource(Value);
+    if (Value)
+        Value->FreeNotification(this);
+    MasterChanged();
+}
+
+void TQuery::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TDBDataSet::Notification(AComponent, Operation);
+    if (Operation == opRemove && FMasterLink && AComponent == FMasterLink->DataSource())
+        FMasterLink->SetDataSource(nullptr);
+}
+
+void TQuery::TakeMasterValues()
+{
+    if (!FMasterLink || !FMasterLink->Active())
+        return;
+    TDataSet* master = FMasterLink->DataSet();
+    for (int i = 0; i < FParams.Count(); ++i) {
+        TParam& param = FParams[i];
+        if (const TField* field = master->FindField(param.Name())) {
+            param.SetDataType(field->DataType());
+            param.SetValue(field->Value());
+        }
+    }
+}
+
+void TQuery::MasterChanged()
+{
+    // Reopening announces itself to this query's own clients, which may
+    // move the master in turn: one refresh at a time.
+    if (FRefreshing || !Active() || ComponentState().Contains(csLoading))
+        return;
+    FRefreshing = true;
+    try {
+        Close();
+        Open();
+    } catch (...) {
+        FRefreshing = false;
+        throw;
+    }
+    FRefreshing = false;
+}
+
 void TQuery::InternalOpen()
 {
+    TakeMasterValues();
     FieldDefList().Clear();
     if (SQLText().trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("%1: SQL is empty").arg(DisplayName()));

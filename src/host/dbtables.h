@@ -203,6 +203,14 @@ public:
     TParams& Params() { return FParams; }
     TParam& ParamByName(const QString& Name) { return FParams.ParamByName(Name, DisplayName()); }
 
+    // The master data: while it is open, every parameter named like one of
+    // its fields takes that field's value, and the open query runs again
+    // whenever the master moves to another record (order lines of the
+    // current order, say).
+    TDataSource* DataSource() const;
+    void SetDataSource(TDataSource* Value);
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
     // Runs a statement that returns no records; returns the rows affected.
     int ExecSQL();
 
@@ -216,9 +224,15 @@ protected:
 private:
     QString SQLText() const { return FSQL.join(QLatin1Char('\n')); }
 
+    class TMasterLink;
+    void TakeMasterValues();
+    void MasterChanged();
+
     QStringList FSQL;
     TParams FParams;
     std::unique_ptr<TSqlCursor> FCursor;
+    std::unique_ptr<TMasterLink> FMasterLink;
+    bool FRefreshing = false;
 };
 
 enum TTableType : uint8_t { ttDefault, ttParadox, ttDBase, ttFoxPro, ttASCII };

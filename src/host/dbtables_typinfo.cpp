@@ -47,6 +47,7 @@ IVO_REGISTER_CLASSES(DataAccess)
 
     RegisterClass<TQuery>()
         .Strings("SQL", &TQuery::SQL, &TQuery::SetSQL)
+        .Component("DataSource", &TQuery::DataSource, &TQuery::SetDataSource)
         .Boolean("UniDirectional", &TQuery::UniDirectional, &TQuery::SetUniDirectional).Default(false);
 
     RegisterClass<TTable>()

@@ -240,6 +240,9 @@ void TDeviceContext::Attach(QPainter* Painter, const TDeviceCaps& Caps)
     FPainter = Painter;
     FCaps = Caps;
     FBaseTransform = Painter ? Painter->worldTransform() : QTransform();
+    // The SVG engine writes a run of glyph indexes as an empty text element:
+    // it needs the characters to keep the text.
+    FGlyphRunsKeepText = !(Painter && Painter->paintEngine() && Painter->paintEngine()->type() == QPaintEngine::SVG);
     FState.Font = GetStockObject(SYSTEM_FONT);
     FState.Pen = GetStockObject(BLACK_PEN);
     FState.Brush = GetStockObject(WHITE_BRUSH);

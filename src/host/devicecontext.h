@@ -35,6 +35,7 @@
 class QPainter;
 class QPainterPath;
 class QPdfWriter;
+class QSvgGenerator;
 class QIODevice;
 class QFont;
 
@@ -357,6 +358,8 @@ private:
     TState FState;
     std::vector<TState> FSaved;
     mutable const TFontMetricsCache* FFontCache = nullptr;
+    // False for painters that keep text only when given its characters.
+    bool FGlyphRunsKeepText = true;
 };
 
 // --- Devices ---
@@ -371,6 +374,9 @@ public:
 
     // The picture so far.
     const QImage& Image() const { return FImage; }
+    // The picture encoded in Format ("PNG", "JPG", "BMP"), with the
+    // device's resolution. Raises EWriteError when it cannot be encoded.
+    QByteArray Encode(const char* Format = "PNG") const;
 
 private:
     QImage FImage;
@@ -385,11 +391,12 @@ class TPdfDevice : public TDeviceContext {
 public:
     // Creates FileName and opens the first page. Raises EFCreateError naming
     // the file when it cannot be written.
+    // Title, when given, is the document's title for viewers and indexes.
     TPdfDevice(const QString& FileName, int PixelsPerInch, int PaperWidth, int PaperHeight,
-               TPdfOrientation Orientation);
+               TPdfOrientation Orientation, const QString& Title = QString());
     // Writes to Device, which must be open for writing; does not take ownership.
     TPdfDevice(QIODevice* Device, int PixelsPerInch, int PaperWidth, int PaperHeight,
-               TPdfOrientation Orientation);
+               TPdfOrientation Orientation, const QString& Title = QString());
     ~TPdfDevice() override;
 
     // Ends the current page and starts the next on the paper given; the
@@ -399,12 +406,32 @@ public:
     void EndDoc();
 
 private:
-    void Begin(int PaperWidth, int PaperHeight, TPdfOrientation Orientation, const QString& Target);
+    void Begin(int PaperWidth, int PaperHeight, TPdfOrientation Orientation, const QString& Target,
+               const QString& Title);
     TDeviceCaps PageCaps() const;
 
     std::unique_ptr<QPdfWriter> FWriter;
     std::unique_ptr<QPainter> FOwnPainter;
     int FPixelsPerInch;
+};
+
+// A device writing one SVG picture of Width × Height pixels at
+// PixelsPerInch; the picture states its size in millimetres from both. Text
+// stays text. The whole picture is printable; the device reports itself as
+// a printer, since a picture, like paper, has no minimum pixel to show.
+class TSvgDevice : public TDeviceContext {
+public:
+    // Writes to Device, which must be open for writing; does not take
+    // ownership. Title, when given, becomes the picture's title.
+    TSvgDevice(QIODevice* Device, int Width, int Height, int PixelsPerInch, const QString& Title = QString());
+    ~TSvgDevice() override;
+
+    // Finishes the picture; the device draws nothing afterwards.
+    void EndDoc();
+
+private:
+    std::unique_ptr<QSvgGenerator> FGenerator;
+    std::unique_ptr<QPainter> FOwnPainter;
 };
 
 // The Qt font a logical font draws with: Arial, Times New Roman and Courier

@@ -1,4 +1,5 @@
-// The devices that own their painter: an image in memory and a PDF file.
+// The devices that own their painter: an image in memory, a PDF file and an
+// SVG picture.
 
 #include "host/devicecontext.h"
 
@@ -6,8 +7,10 @@
 
 #include <QPageLayout>
 #include <QPageSize>
+#include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSvgGenerator>
 
 #include <cmath>
 
@@ -42,6 +45,16 @@ TImageDevice::~TImageDevice()
         FOwnPainter->end();
 }
 
+QByteArray TImageDevice::Encode(const char* Format) const
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!FImage.save(&buffer, Format))
+        throw EWriteError(QStringLiteral("The picture cannot be encoded as %1").arg(QLatin1String(Format)));
+    return bytes;
+}
+
 // --- TPdfDevice ---
 
 namespace {
@@ -60,17 +73,17 @@ QPageLayout PaperLayout(int PaperWidth, int PaperHeight, TPdfOrientation Orienta
 }  // namespace
 
 TPdfDevice::TPdfDevice(const QString& FileName, int PixelsPerInch, int PaperWidth, int PaperHeight,
-                       TPdfOrientation Orientation)
+                       TPdfOrientation Orientation, const QString& Title)
     : FPixelsPerInch(PixelsPerInch)
 {
     if (PixelsPerInch <= 0)
         throw EInvalidOperation(QStringLiteral("PDF resolution %1 is not possible").arg(PixelsPerInch));
     FWriter = std::make_unique<QPdfWriter>(FileName);
-    Begin(PaperWidth, PaperHeight, Orientation, QStringLiteral("file \"%1\"").arg(FileName));
+    Begin(PaperWidth, PaperHeight, Orientation, QStringLiteral("file \"%1\"").arg(FileName), Title);
 }
 
 TPdfDevice::TPdfDevice(QIODevice* Device, int PixelsPerInch, int PaperWidth, int PaperHeight,
-                       TPdfOrientation Orientation)
+                       TPdfOrientation Orientation, const QString& Title)
     : FPixelsPerInch(PixelsPerInch)
 {
     if (PixelsPerInch <= 0)
@@ -78,11 +91,14 @@ TPdfDevice::TPdfDevice(QIODevice* Device, int PixelsPerInch, int PaperWidth, int
     if (!Device)
         throw EInvalidOperation(QStringLiteral("PDF device needs a target to write to"));
     FWriter = std::make_unique<QPdfWriter>(Device);
-    Begin(PaperWidth, PaperHeight, Orientation, QStringLiteral("the PDF stream"));
+    Begin(PaperWidth, PaperHeight, Orientation, QStringLiteral("the PDF stream"), Title);
 }
 
-void TPdfDevice::Begin(int PaperWidth, int PaperHeight, TPdfOrientation Orientation, const QString& Target)
+void TPdfDevice::Begin(int PaperWidth, int PaperHeight, TPdfOrientation Orientation, const QString& Target,
+                       const QString& Title)
 {
+    // The document information is written when painting begins.
+    FWriter->setTitle(Title);
     FWriter->setResolution(FPixelsPerInch);
     FWriter->setPageLayout(PaperLayout(PaperWidth, PaperHeight, Orientation));
     FOwnPainter = std::make_unique<QPainter>();
@@ -120,6 +136,47 @@ void TPdfDevice::NewPage(int PaperWidth, int PaperHeight, TPdfOrientation Orient
 }
 
 void TPdfDevice::EndDoc()
+{
+    if (FOwnPainter && FOwnPainter->isActive())
+        FOwnPainter->end();
+}
+
+// --- TSvgDevice ---
+
+TSvgDevice::TSvgDevice(QIODevice* Device, int Width, int Height, int PixelsPerInch, const QString& Title)
+{
+    if (!Device)
+        throw EInvalidOperation(QStringLiteral("SVG device needs a target to write to"));
+    if (Width <= 0 || Height <= 0 || PixelsPerInch <= 0)
+        throw EInvalidOperation(QStringLiteral("SVG picture of %1 x %2 pixels at %3 pixels per inch is not possible")
+                                    .arg(Width)
+                                    .arg(Height)
+                                    .arg(PixelsPerInch));
+    FGenerator = std::make_unique<QSvgGenerator>();
+    FGenerator->setOutputDevice(Device);
+    FGenerator->setResolution(PixelsPerInch);
+    FGenerator->setSize(QSize(Width, Height));
+    FGenerator->setViewBox(QRect(0, 0, Width, Height));
+    if (!Title.isEmpty())
+        FGenerator->setTitle(Title);
+    FOwnPainter = std::make_unique<QPainter>();
+    if (!FOwnPainter->begin(FGenerator.get()))
+        throw EFCreateError(QStringLiteral("Cannot write the SVG picture"));
+    TDeviceCaps caps;
+    caps.PixelsPerInchX = PixelsPerInch;
+    caps.PixelsPerInchY = PixelsPerInch;
+    caps.Technology = DT_RASPRINTER;
+    caps.Printable = TSize{Width, Height};
+    caps.Physical = caps.Printable;
+    Attach(FOwnPainter.get(), caps);
+}
+
+TSvgDevice::~TSvgDevice()
+{
+    EndDoc();
+}
+
+void TSvgDevice::EndDoc()
 {
     if (FOwnPainter && FOwnPainter->isActive())
         FOwnPainter->end();

@@ -306,7 +306,7 @@ void TDeviceContext::DrawTextRun(int X, int Y, const QString& Text, const int* D
     FPainter->setPen(TextQColor(FState.TextColor));
     FPainter->setBrush(Qt::NoBrush);
     FPainter->setBackgroundMode(Qt::TransparentMode);
-    if (simple && cache.Raw.isValid()) {
+    if (simple && cache.Raw.isValid() && FGlyphRunsKeepText) {
         QList<quint32> glyphs;
         QList<QPointF> positions;
         glyphs.reserve(Text.size());
@@ -325,6 +325,17 @@ void TDeviceContext::DrawTextRun(int X, int Y, const QString& Text, const int* D
         run.setUnderline(cache.LogFont.lfUnderline != 0);
         run.setStrikeOut(cache.LogFont.lfStrikeOut != 0);
         FPainter->drawGlyphRun(QPointF(0, baseline), run);
+    } else if (Dx) {
+        // Every character where the advances put it.
+        FPainter->setFont(cache.Font);
+        double x = left;
+        for (qsizetype i = 0; i < Text.size(); ++i) {
+            const qsizetype units = Text[i].isHighSurrogate() && i + 1 < Text.size() ? 2 : 1;
+            FPainter->drawText(QPointF(x, baseline), Text.mid(i, units));
+            for (qsizetype u = 0; u < units; ++u)
+                x += Dx[i + u];
+            i += units - 1;
+        }
     } else {
         FPainter->setFont(cache.Font);
         FPainter->drawText(QPointF(left, baseline), Text);

@@ -139,6 +139,9 @@ public:
     virtual void StartPrint();
     virtual int32_t PrintHeight(TKelLabelPage* Page, int32_t Space, int32_t Taking);
     virtual int32_t SpendHeight(TKelLabelPage* Page, int32_t Space);
+    // How far a piecewise print has come (for text, the next line); the band
+    // compares it before and after a piece to see whether the label moved on.
+    virtual int32_t PrintProgress() const { return 0; }
     // Rich-text output: the writer walks a band row by row and calls
     // PrintTab, then PrintRtf, on every label with the row number.
     virtual void PrintRtf(TKelLabelPage* Page, TKelLabelRtf& Rtf, int32_t PrintRow);
@@ -318,6 +321,7 @@ public:
     void StartPrint() override;
     int32_t PrintHeight(TKelLabelPage* Page, int32_t Space, int32_t Taking) override;
     int32_t SpendHeight(TKelLabelPage* Page, int32_t Space) override;
+    int32_t PrintProgress() const override { return FDataRow; }
     void PrintRtf(TKelLabelPage* Page, TKelLabelRtf& Rtf, int32_t PrintRow) override;
     void PrintTab(TKelLabelPage* Page, TKelLabelRtf& Rtf, int32_t PrintRow) override;
     void PrintLabel(TIvoCanvas& IvoCanvas, const TRect& Rect, int32_t Space) override;

@@ -229,12 +229,13 @@ int32_t TKelTVLabel::SpendMemo(TKelLabelPage*, int32_t Space)
         return Top() + Height();
     if (FirstTime()) {
         const int32_t whole = Top() + Height();
-        if (Space - Top() < Height())
+        if (Space >= 0 && Space - Top() < Height())
             return whole;
-        const int32_t fit = std::max(0, (Space - Top() - margins) / lineHeight);
+        const int32_t fit = Space < 0 ? left : std::max(0, (Space - Top() - margins) / lineHeight);
         return std::max(std::min(left, fit) * lineHeight + Top() + margins, whole);
     }
-    const int32_t fit = std::max(0, (Space - margins) / lineHeight);
+    // Space -1 means no limit.
+    const int32_t fit = Space < 0 ? left : std::max(0, (Space - margins) / lineHeight);
     return std::min(left, fit) * lineHeight + margins + 1;
 }
 
@@ -249,7 +250,7 @@ int32_t TKelTVLabel::PrintMemo(TIvoCanvas& IvoCanvas, const TRect& Rect, int32_t
     int32_t used = 0;
     int32_t count = 0;
     if (Stretch()) {
-        count = std::max(0, (Space - 2 * margin) / lineHeight);
+        count = Space < 0 ? left : std::max(0, (Space - 2 * margin) / lineHeight);
         if (FirstTime())
             count = std::max(count, 1);
         count = std::min(count, left);

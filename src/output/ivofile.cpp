@@ -838,8 +838,15 @@ void TIvoIvoFile::ReadObjectTable(TStream& LoadStream, bool Ansi)
     }
 }
 
-void TIvoIvoFile::WriteFile(TStream& Target, const TIvoPrinterSetup& StartSetup)
+void TIvoIvoFile::WriteFile(TStream& Target, const TIvoPrinterSetup& StartSetup, int StartPage, int EndPage)
 {
+    if (EndPage == 0)
+        EndPage = PageCount();
+    // Offsets of the pages written, counted from the first of them.
+    // A damaged index cannot point the copy outside the record stream.
+    const int64_t size = FStream ? FStream->Size() : 0;
+    const int64_t first = StartPage <= PageCount() ? std::clamp<int64_t>(PagePos(StartPage), 0, size) : 0;
+    const int64_t end = EndPage < PageCount() ? std::clamp<int64_t>(PagePos(EndPage + 1), first, size) : size;
     QByteArray head;
     TIvoByteWriter w(head);
     TIvoFileHeader header = IvoFileHeader;
@@ -848,7 +855,7 @@ void TIvoIvoFile::WriteFile(TStream& Target, const TIvoPrinterSetup& StartSetup)
     header.Description = FDescription.left(IvoDescriptionLength);
     w.Header(header);
     TIvoFileInfo info = IvoFileInfo;
-    info.Pages = PageCount();
+    info.Pages = std::max(0, EndPage - StartPage + 1);
     info.Objects = uint16_t(FObjects.size());
     w.Info(info);
     w.Word(TIvoRecPrinterSetup::Type);
@@ -856,8 +863,8 @@ void TIvoIvoFile::WriteFile(TStream& Target, const TIvoPrinterSetup& StartSetup)
     w.Bytes(setup.constData(), setup.size());
     w.LongInt(int32_t(FUserStream->Size()));
     w.Bytes(FUserStream->Memory(), FUserStream->Size());
-    for (int page = 1; page <= PageCount(); ++page)
-        w.LongInt(PagePos(page));
+    for (int page = StartPage; page <= EndPage; ++page)
+        w.LongInt(int32_t(PagePos(page) - first));
     for (const auto& entry : FObjects) {
         switch (entry->ObjectType) {
         case aotFont: w.Word(IvoFileObjectFont); w.LogFont(entry->LogFont); break;
@@ -872,21 +879,22 @@ void TIvoIvoFile::WriteFile(TStream& Target, const TIvoPrinterSetup& StartSetup)
     std::memcpy(head.data() + 11, &headerLen, 4);
     IvoFileHeader.HeaderLen = headerLen;
     Target.WriteBuffer(head.constData(), head.size());
-    if (FStream && FStream->Size() > 0) {
+    if (FStream && end > first) {
         const int64_t saved = FStream->Position();
-        FStream->SetPosition(0);
-        Target.CopyFrom(*FStream, FStream->Size());
+        FStream->SetPosition(first);
+        Target.CopyFrom(*FStream, end - first);
         FStream->SetPosition(saved);
     }
 }
 
-void TIvoIvoFile::WriteFileTo(const QString& FileName, const TIvoPrinterSetup& StartSetup)
+void TIvoIvoFile::WriteFileTo(const QString& FileName, const TIvoPrinterSetup& StartSetup, int StartPage,
+                              int EndPage)
 {
     const QString temp = TempFileBeside(FileName);
     try {
         {
             TFileStream file(temp, TFileStream::fmCreate);
-            WriteFile(file, StartSetup);
+            WriteFile(file, StartSetup, StartPage, EndPage);
         }
         if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(FileName).constData()) != 0)
             throw EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(FileName));
@@ -908,6 +916,31 @@ void TIvoIvoFile::SaveToStream(TStream& SaveStream)
     if (FRunning)
         return;
     WriteFile(SaveStream, *FIvoPrinterSetup);
+}
+
+void TIvoIvoFile::CheckPageRange(int StartPage, int EndPage) const
+{
+    if (StartPage < 1 || EndPage < StartPage || EndPage > PageCount())
+        throw EListError(QStringLiteral("Pages %1 to %2 are not in the page file (1 to %3)")
+                             .arg(StartPage)
+                             .arg(EndPage)
+                             .arg(PageCount()));
+}
+
+void TIvoIvoFile::SavePagesToFile(const QString& FileName, int StartPage, int EndPage)
+{
+    if (FRunning)
+        return;
+    CheckPageRange(StartPage, EndPage);
+    WriteFileTo(FileName, *FIvoPrinterSetup, StartPage, EndPage);
+}
+
+void TIvoIvoFile::SavePagesToStream(TStream& SaveStream, int StartPage, int EndPage)
+{
+    if (FRunning)
+        return;
+    CheckPageRange(StartPage, EndPage);
+    WriteFile(SaveStream, *FIvoPrinterSetup, StartPage, EndPage);
 }
 
 // --- Pages ---

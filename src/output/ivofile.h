@@ -349,6 +349,13 @@ public:
     // The whole file into SaveStream (empty, at position 0). Nothing while
     // running.
     void SaveToStream(TStream& SaveStream) override;
+    // Pages StartPage to EndPage (1-based, inclusive) as a page file of their
+    // own, as SaveToFile and SaveToStream write it. Every page starts with
+    // its printer settings and its selections, so the pages need nothing
+    // from the pages left out. Raises EListError for a range that is not
+    // within the file's pages. Nothing while running.
+    void SavePagesToFile(const QString& FileName, int StartPage, int EndPage);
+    void SavePagesToStream(TStream& SaveStream, int StartPage, int EndPage);
     void Clear() override;
 
     // --- Properties ---
@@ -398,8 +405,11 @@ private:
     void SelectObjectRecord(int32_t Number);
     int32_t FindOrAddObject(TIvoIvoFileObjectTypes Kind, const TIvoLogFont* Font, const TIvoLogPen* Pen,
                             const TIvoLogBrush* Brush);
-    void WriteFile(TStream& Target, const TIvoPrinterSetup& StartSetup);
-    void WriteFileTo(const QString& FileName, const TIvoPrinterSetup& StartSetup);
+    // Writes pages StartPage to EndPage (all pages when EndPage is 0).
+    void WriteFile(TStream& Target, const TIvoPrinterSetup& StartSetup, int StartPage = 1, int EndPage = 0);
+    void WriteFileTo(const QString& FileName, const TIvoPrinterSetup& StartSetup, int StartPage = 1,
+                     int EndPage = 0);
+    void CheckPageRange(int StartPage, int EndPage) const;
     void ReadFile(TStream& LoadStream);
     void ReadObjectTable(TStream& LoadStream, bool Ansi);
     bool ReadBytes(void* Buffer, int64_t Count);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <climits>
 
 using namespace ivo;
@@ -194,4 +196,17 @@ TEST(BandPrinting, ColouredBandsAreFilledOnePixelBelowTheirTop)
     f.File->VisitPage(1, dump);
     // Page header at (48, 48), 720 pixels wide and 20 high.
     EXPECT_EQ(Only(dump.Lines, {"FillRect"}), QStringList{"FillRect 48,49,767,69"});
+}
+
+TEST(BandPrinting, LineTallerThanThePageDoesNotStopTheReport)
+{
+    MemoReport f;
+    f.Notes->Font()->SetSize(200);
+    f.Value(f.Page->Detail(), f.Field("Id"), 400, 0, 50, 16);
+    f.AddOrder(1, "Ann", 1, "A\nB");
+    f.AddOrder(2, "Bob", 1, "C");
+    QStringList all;
+    for (const QStringList& page : f.MemoLines())
+        all << page;
+    EXPECT_EQ(all.filter(QRegularExpression("^[12ABC]$")), (QStringList{"A", "1", "B", "C", "2"}));
 }

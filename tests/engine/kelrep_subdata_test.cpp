@@ -235,3 +235,27 @@ TEST(SubDataBand, ErrorInDataSkipIsReportedAndTheLoopGoesOn)
                                              "PF"}));
     EXPECT_EQ(errors.Messages, QStringList{"skip failed"});
 }
+
+TEST(SubDataBand, RepeatedLoopPrintsAllItsRecordsAgainAfterABreak)
+{
+    InvoiceReport f({8});
+    f.Lines->SetNewPageRepeat(true);
+    const QStringList all = Flatten(f.Run());
+    const int secondPage = int(all.indexOf("|"));
+    ASSERT_GT(secondPage, 0);
+    QStringList repeated;
+    for (int i = secondPage; i < all.size(); ++i)
+        if (all[i].startsWith("P1."))
+            repeated << all[i];
+    EXPECT_EQ(repeated.mid(0, 8), (QStringList{"P1.1", "P1.2", "P1.3", "P1.4", "P1.5", "P1.6", "P1.7", "P1.8"}));
+    EXPECT_EQ(all.count("Total"), 1);
+}
+
+TEST(SubDataBand, LinesFollowTheirMasterQueryWithoutCode)
+{
+    InvoiceReport f({2, 1});
+    f.Page->Detail()->OnBeforePrint = nullptr;
+    f.LineQuery->SetDataSource(f.Source);
+    EXPECT_EQ(Flatten(f.Run()), (QStringList{"PH", "1", "Product", "P1.1", "P1.2", "Total", "3.00", "2", "Product",
+                                             "PF", "|", "PH", "P2.1", "Total", "1.00", "PF"}));
+}

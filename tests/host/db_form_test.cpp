@@ -72,3 +72,25 @@ TEST(DataFormTest, TableTypeIsReadableByName)
 }
 
 }  // namespace
+
+TEST(MasterDetailQuery, ParametersFollowTheMasterRecord)
+{
+    TMemoryTable master(nullptr);
+    master.FieldDefs().Add("id", ftInteger);
+    master.AppendRecord({2});
+    master.AppendRecord({5});
+    TDataSource source(nullptr);
+    source.SetDataSet(&master);
+    TQuery detail(nullptr);
+    detail.SetDatabaseName(":memory:");
+    detail.SetSQLText("SELECT :id * 10 AS tens");
+    detail.SetDataSource(&source);
+    master.Open();
+    detail.Open();
+    EXPECT_EQ(detail.FieldByName("tens")->AsInteger(), 20);
+    master.Next();
+    EXPECT_EQ(detail.FieldByName("tens")->AsInteger(), 50);
+    TDataSource own(nullptr);
+    own.SetDataSet(&detail);
+    EXPECT_THROW(detail.SetDataSource(&own), EDatabaseError);
+}

@@ -19,6 +19,11 @@
 #include <cstdlib>
 #include <memory>
 
+// Other test folders build the spooler too; its fixtures stay here.
+#ifndef IVO_SPOOLER_DATA_DIR
+#define IVO_SPOOLER_DATA_DIR IVO_TEST_DATA_DIR
+#endif
+
 namespace ivo::test {
 
 namespace {
@@ -184,7 +189,7 @@ bool TTestSpooler::Start()
                               .arg(d) +
                           user;
     QFile::copy(mono, FDirectory + QStringLiteral("/ppd/Closed.ppd"));
-    QFile::copy(QStringLiteral(IVO_TEST_DATA_DIR "/odd.ppd"), FDirectory + QStringLiteral("/ppd/Odd.ppd"));
+    QFile::copy(QStringLiteral(IVO_SPOOLER_DATA_DIR "/odd.ppd"), FDirectory + QStringLiteral("/ppd/Odd.ppd"));
     const QString printers = QueueEntry(QStringLiteral("Office"), true, d) + QueueEntry(QStringLiteral("Mono"), false, d) +
                              QueueEntry(QStringLiteral("Closed"), false, d).replace(QStringLiteral("Accepting Yes"),
                                                                                    QStringLiteral("Accepting No")) +

@@ -1,0 +1,257 @@
+#pragma once
+
+// What the commands of the ivo tool share: the command table, options and
+// help, errors and exit statuses, page ranges, the progress bar, loading a
+// page file and writing one out in the format its name asks for.
+//
+// A command is one source file, apps/ivo/cmd_<name>.cpp, that registers
+// itself; adding a command changes no other file:
+//
+//   const TCommandRegistration Registration(
+//       TCommandDefinition{"export", "FILE.ivo -o OUT [...]", "One line for ivo --help",
+//                          "Paragraphs for ivo export --help",
+//                          {{"output", 'o', "OUT", "Where to write"}}, 1, 1},
+//       RunExport);
+//
+// RunExport(const TArguments&) does the work and returns ExitSuccess; it
+// reports failures by raising ECliFailure (or ECliUsage for a command line
+// that makes no sense), and RunTool prints them as one line. Help (-h,
+// --help), option parsing and the exit statuses are handled for it.
+
+#include "output/ivofile.h"
+#include "rtf/ivoxdev.h"
+
+#include "host/sysutils.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace ivo::cli {
+
+enum TExitStatus : int { ExitSuccess = 0, ExitFailure = 1, ExitUsage = 2 };
+
+// --- Errors ---
+
+// A failure of the work, printed as "ivo: Subject: Problem" (exit status 1).
+// Subject is what failed: usually a file name.
+class ECliFailure : public Exception {
+public:
+    ECliFailure(const QString& Subject, const QString& Problem);
+    const QString& Subject() const { return FSubject; }
+    const QString& Problem() const { return FProblem; }
+
+private:
+    QString FSubject;
+    QString FProblem;
+};
+
+// A command line that cannot be carried out, printed as
+// "ivo COMMAND: Problem (see ivo COMMAND --help)" (exit status 2).
+class ECliUsage : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The text of an error of the library as the tail of an error line: its
+// "ERROR: " prefix dropped and a capital that only starts the sentence made
+// small ("Cannot open" → "cannot open"; "IVO" stays).
+QString ProblemText(const Exception& E);
+
+// Runs Work; an error of the library it raises becomes an ECliFailure
+// naming Subject. Errors of the tool itself pass unchanged.
+template <class Work>
+decltype(auto) WithSubject(const QString& Subject, Work&& DoWork)
+{
+    try {
+        return std::forward<Work>(DoWork)();
+    } catch (const ECliFailure&) {
+        throw;
+    } catch (const ECliUsage&) {
+        throw;
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        throw ECliFailure(Subject, ProblemText(e));
+    }
+}
+
+// A line on standard output, and a line on standard error.
+void PrintOut(const QString& Text);
+void PrintError(const QString& Line);
+// "ivo: Subject: warning: Problem" on standard error; the work goes on.
+void PrintWarning(const QString& Subject, const QString& Problem);
+
+// --- Options and help ---
+
+struct TOptionDefinition {
+    QString Name;           // "output" for --output
+    QChar Short;            // 'o' for -o; null for none
+    QString ValueName;      // "OUT" when the option takes a value; empty for a switch
+    QString Help;           // one line
+    bool Repeatable = false;
+};
+
+struct TCommandDefinition {
+    QString Name;           // "export"
+    QString Synopsis;       // the arguments after the name: "FILE.ivo -o OUT [--dpi N]"
+    QString Summary;        // one line for ivo --help
+    QString Description;    // paragraphs for ivo COMMAND --help
+    std::vector<TOptionDefinition> Options;
+    int MinArguments = 0;   // positional arguments
+    int MaxArguments = 0;
+};
+
+// A command line parsed against its command's options.
+class TArguments {
+public:
+    bool Has(const QString& Name) const;
+    // The option's value; Default when it was not given.
+    QString Value(const QString& Name, const QString& Default = QString()) const;
+    // Every value of a repeatable option, in order.
+    QStringList Values(const QString& Name) const;
+    // The option's value as a whole number within Min..Max; Default when it
+    // was not given. Raises ECliUsage for anything else.
+    int Number(const QString& Name, int Min, int Max, int Default) const;
+    const QStringList& Positional() const { return FPositional; }
+
+private:
+    friend TArguments ParseArguments(const TCommandDefinition& Definition, const QStringList& Args);
+    std::vector<std::pair<QString, QString>> FOptions;
+    QStringList FPositional;
+};
+
+// Parses Args (after the command's name): long options as --name VALUE or
+// --name=VALUE, short ones as -o VALUE or -oVALUE, "--" ends the options.
+// Raises ECliUsage for an unknown option, a missing value, a switch given a
+// value, an option given twice that may be given once, and too few or too
+// many arguments.
+TArguments ParseArguments(const TCommandDefinition& Definition, const QStringList& Args);
+// The text of ivo COMMAND --help.
+QString HelpText(const TCommandDefinition& Definition);
+// True when Args ask for help (-h or --help before any "--").
+bool AsksForHelp(const QStringList& Args);
+
+// --- Commands ---
+
+using TCommandRun = std::function<int(const TArguments& Args)>;
+
+struct TCommand {
+    TCommandDefinition Definition;
+    TCommandRun Run;
+};
+
+// Adds a command to the table; a command's source file does it with a
+// static TCommandRegistration.
+void RegisterCommand(TCommand Command);
+// The commands in the order of their names.
+std::vector<const TCommand*> Commands();
+const TCommand* FindCommand(const QString& Name);
+
+struct TCommandRegistration {
+    TCommandRegistration(TCommandDefinition Definition, TCommandRun Run);
+};
+
+// The text of ivo --help.
+QString ToolHelpText();
+// Runs the tool on its arguments (without the program name) and returns
+// the exit status; prints help, errors and warnings.
+int RunTool(const QStringList& Args);
+
+// --- Page ranges ---
+
+// Pages A to B, 1-based and inclusive; 0 leaves an end open (the first or
+// the last page).
+struct TPageRange {
+    int First = 0;
+    int Last = 0;
+};
+
+// "3", "2-5", "4-" (to the end) or "-3" (from the start). Raises ECliUsage
+// for anything else, for page 0 and for a range that runs backwards.
+TPageRange ParsePageRange(const QString& Text);
+// The pages of Range within a file of PageCount pages; an end beyond the
+// last page is taken as the last page. Raises ECliFailure naming Subject
+// when the file has no pages or the range starts beyond its last page.
+std::pair<int, int> ResolvePageRange(const TPageRange& Range, int PageCount, const QString& Subject);
+
+// --- Progress ---
+
+// A progress bar on one line of standard error. It shows only when standard
+// error is a terminal and the work has taken more than a second, and clears
+// its line when it is destroyed, so errors and results start on a clean line.
+class TProgressBar {
+public:
+    explicit TProgressBar(const QString& Label);
+    ~TProgressBar();
+    TProgressBar(const TProgressBar&) = delete;
+    TProgressBar& operator=(const TProgressBar&) = delete;
+
+    void Update(int Done, int Total);
+    // An export filter's progress event that updates this bar.
+    TIvoExportProgressEvent Callback();
+    // Clears the line when the bar has been shown.
+    void Finish();
+
+private:
+    QString FLabel;
+    QElapsedTimer FClock;
+    bool FTerminal = false;
+    bool FShown = false;
+};
+
+// --- Page files in and out ---
+
+// Loads a page file. Raises ECliFailure naming the file when it is missing,
+// unreadable or not a page file.
+std::unique_ptr<TIvoIvoFile> LoadPageFile(const QString& FileName);
+
+enum TOutputKind : uint8_t { okPageFile, okPdf, okPng, okSvg };
+
+// The output format a file name asks for by its extension (.ivo, .pdf, .png,
+// .svg, in any case). Raises ECliUsage naming the file for any other.
+TOutputKind OutputKindOf(const QString& FileName);
+
+struct TOutputOptions {
+    // Resolution of PDF, PNG and SVG output; 0 for the format's own default
+    // (600 for PDF, 150 for PNG, 96 for SVG).
+    int PixelsPerInch = 0;
+    TPageRange Pages;
+    // What the pages come from (a page file, a form), named when the range
+    // does not fit them.
+    QString SourceName;
+    // Shows the progress of PDF, PNG and SVG output; may be null.
+    TProgressBar* Progress = nullptr;
+};
+
+// Writes the pages of File to FileName in the format of its extension: a
+// page file, a PDF document, or one PNG image or SVG picture per page (a
+// name with "%d" numbers the files; a name without one gets "-N" before its
+// extension when there are several pages). Returns the names of the files
+// written. Raises ECliUsage for an unknown extension and ECliFailure naming
+// the output (or the source, for a range that does not fit) on failure.
+QStringList WriteOutput(TIvoIvoFile& File, const QString& FileName, const TOutputOptions& Options);
+
+// A problem playing a page would meet.
+struct TPageProblem {
+    int Page = 0;
+    QString Text;           // "page 3: the record at offset 120 cannot be read; ..."
+    // The player refuses the page (a reference to an object that is not
+    // there); otherwise the page only ends early.
+    bool Refused = false;
+};
+
+// The problems of pages First..Last: records that cannot be read, records
+// of types no one knows, references the player refuses. At most one per
+// page, the first met.
+std::vector<TPageProblem> PageProblems(TIvoIvoFile& File, int First, int Last);
+// Prints a warning for every problem that only shortens a page, and raises
+// ECliFailure naming Subject for the first the player would refuse.
+void ReportPageProblems(TIvoIvoFile& File, int First, int Last, const QString& Subject);
+
+}  // namespace ivo::cli

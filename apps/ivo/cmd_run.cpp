@@ -1,0 +1,228 @@
+// ivo run: loads a report form, runs its report against its data without
+// asking anything, and writes the pages in the format the output names.
+
+#include "cli.h"
+
+#include "engine/kelmethods.h"
+#include "engine/kelrep.h"
+#include "host/application.h"
+#include "host/dbtables.h"
+#include "host/formfile.h"
+
+#include <QFileInfo>
+
+namespace ivo::cli {
+
+namespace {
+
+// Collects what the report run reports through the application's exception
+// handler (a data set that cannot open, a failing event), so that the tool
+// fails with it instead of writing a report without its data.
+class TReportedErrors {
+public:
+    TReportedErrors()
+    {
+        TApplication::OnException = [this](const QString& Message) {
+            if (!FMessages.contains(Message))
+                FMessages << Message;
+        };
+    }
+    ~TReportedErrors() { TApplication::OnException = nullptr; }
+    const QStringList& Messages() const { return FMessages; }
+
+private:
+    QStringList FMessages;
+};
+
+template <class T>
+std::vector<T*> ComponentsOf(TComponent& Root)
+{
+    std::vector<T*> found;
+    for (int i = 0; i < Root.ComponentCount(); ++i)
+        if (auto* component = dynamic_cast<T*>(Root.Components(i)))
+            found.push_back(component);
+    return found;
+}
+
+TFormRootPtr LoadReportForm(const QString& FileName)
+{
+    if (!QFileInfo(FileName).isFile())
+        throw ECliFailure(FileName, QStringLiteral("no such form file"));
+    TMethodTable methods;
+    KelAddStandardMethods(methods);
+    try {
+        return LoadForm(FileName, methods.Resolver());
+    } catch (const Exception& E) {
+        // Form errors name the file and line themselves: "orders.kfm, line 4: ...".
+        QString problem = ProblemText(E);
+        const QString named = FileName + QStringLiteral(", ");
+        if (problem.startsWith(named))
+            problem = problem.mid(named.size());
+        throw ECliFailure(FileName, problem);
+    }
+}
+
+TKelReport* ReportOf(TComponent& Root, const QString& FileName)
+{
+    const std::vector<TKelReport*> reports = ComponentsOf<TKelReport>(Root);
+    if (reports.empty())
+        throw ECliFailure(FileName, QStringLiteral("the form holds no report"));
+    if (!reports.front()->Page())
+        throw ECliFailure(FileName, QStringLiteral("the report %1 has no page").arg(reports.front()->Name()));
+    return reports.front();
+}
+
+// Points every data set of the form that reads a database file, and every
+// SQLite database component, at DatabaseFile.
+void UseDatabase(TComponent& Root, const QString& DatabaseFile)
+{
+    if (!QFileInfo(DatabaseFile).isFile())
+        throw ECliFailure(DatabaseFile, QStringLiteral("no such database file"));
+    const std::vector<TDatabase*> databases = ComponentsOf<TDatabase>(Root);
+    const auto isDatabaseName = [&](const QString& Name) {
+        for (const TDatabase* database : databases)
+            if (database->DatabaseName().compare(Name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    for (TDatabase* database : databases) {
+        if (!database->IsSQLite())
+            continue;
+        database->Close();
+        QStringList params;
+        for (const QString& line : database->Params())
+            if (line.section(QLatin1Char('='), 0, 0).trimmed().compare(QLatin1String("DATABASE"), Qt::CaseInsensitive) != 0)
+                params << line;
+        params << QStringLiteral("DATABASE=") + DatabaseFile;
+        database->SetParams(params);
+    }
+    for (TDBDataSet* dataSet : ComponentsOf<TDBDataSet>(Root)) {
+        if (isDatabaseName(dataSet->DatabaseName()))
+            continue;
+        dataSet->Close();
+        dataSet->SetDatabaseName(DatabaseFile);
+    }
+}
+
+// NAME=VALUE for every query with a parameter NAME.
+void SetParameters(TComponent& Root, const QStringList& Assignments)
+{
+    const std::vector<TQuery*> queries = ComponentsOf<TQuery>(Root);
+    for (const QString& assignment : Assignments) {
+        const qsizetype equals = assignment.indexOf(QLatin1Char('='));
+        if (equals <= 0)
+            throw ECliUsage(QStringLiteral("--param %1: expected NAME=VALUE").arg(assignment));
+        const QString name = assignment.left(equals).trimmed();
+        const QString value = assignment.mid(equals + 1);
+        bool used = false;
+        for (TQuery* query : queries) {
+            if (TParam* param = query->Params().FindParam(name)) {
+                query->Close();
+                param->SetAsString(value);
+                used = true;
+            }
+        }
+        if (!used)
+            throw ECliUsage(QStringLiteral("--param %1: no query of the form has a parameter :%1").arg(name));
+    }
+}
+
+// Opens the report's master data before the run, so that a database that
+// cannot be reached is named as such (the run itself would only find the
+// data set closed).
+void OpenMasterData(TKelPage& Page, const QString& FormName)
+{
+    TDataSet* dataSet = Page.DataSet();
+    if (dataSet && !dataSet->Active())
+        WithSubject(FormName, [&] { dataSet->Open(); });
+}
+
+std::unique_ptr<TIvoIvoFile> RunReport(TKelReport& Report, const TPageRange& Pages, const QString& FormName)
+{
+    TKelPage* page = Report.Page();
+    OpenMasterData(*page, FormName);
+    Report.SetPrompt(false);
+    Report.SetSuppressStatus(true);
+    TKelPageSetup* setup = page->PageSetup();
+    setup->SetDestination(destScreen);
+    setup->SetRangeStart(Pages.First);
+    setup->SetRangeEnd(Pages.Last);
+    page->OnPreview = [](TPersistent*) {};
+    TProgressBar progress(QStringLiteral("ivo run"));
+    const TNotifyEvent formUpdate = page->OnUpdate;
+    page->OnUpdate = [&](TPersistent* Sender) {
+        if (formUpdate)
+            formUpdate(Sender);
+        progress.Update(int(page->PercentDone()), 100);
+    };
+    TReportedErrors errors;
+    WithSubject(FormName, [&] { Report.Run(); });
+    progress.Finish();
+    if (!errors.Messages().isEmpty())
+        throw ECliFailure(FormName, ProblemText(Exception(errors.Messages().join(QStringLiteral("; ")))));
+    std::unique_ptr<TIvoIvoFile> file = page->TakeIvoFile();
+    if (!file)
+        throw ECliFailure(FormName, QStringLiteral("the report produced no pages (no data and NoDataQuit set)"));
+    return file;
+}
+
+int RunRun(const TArguments& Args)
+{
+    const QString form = Args.Positional().front();
+    const QString output =
+        Args.Value(QStringLiteral("output"), QFileInfo(form).completeBaseName() + QStringLiteral(".pdf"));
+    OutputKindOf(output);
+    TOutputOptions options;
+    options.PixelsPerInch = Args.Number(QStringLiteral("dpi"), 1, 2400, 0);
+    options.SourceName = form;
+    TPageRange pages;
+    if (Args.Has(QStringLiteral("pages")))
+        pages = ParsePageRange(Args.Value(QStringLiteral("pages")));
+
+    TFormRootPtr root = LoadReportForm(form);
+    TKelReport* report = ReportOf(*root, form);
+    if (Args.Has(QStringLiteral("db")))
+        UseDatabase(*root, Args.Value(QStringLiteral("db")));
+    SetParameters(*root, Args.Values(QStringLiteral("param")));
+    std::unique_ptr<TIvoIvoFile> file = RunReport(*report, pages, form);
+
+    TProgressBar progress(QStringLiteral("ivo run"));
+    options.Progress = &progress;
+    WriteOutput(*file, output, options);
+    return ExitSuccess;
+}
+
+const TCommandRegistration Registration(
+    TCommandDefinition{
+        QStringLiteral("run"),
+        QStringLiteral("FORM.kfm [-o OUT] [--db PATH] [--param NAME=VALUE]... [--pages A-B] [--dpi N]"),
+        QStringLiteral("Run the report of a form and write its pages as a page file, PDF, PNG or SVG"),
+        QStringLiteral(
+            "Loads the form, runs its report against its data without asking\n"
+            "anything, and writes the pages in the format OUT's extension names\n"
+            "(.ivo, .pdf, .png, .svg; see ivo export --help). Without -o the\n"
+            "report goes to FORM.pdf in the current folder.\n"
+            "--db points every data set of the form that reads a database file,\n"
+            "and every SQLite database of the form, at PATH. --param gives a value\n"
+            "to the query parameter :NAME of every query that has it. --pages\n"
+            "generates only the pages of the range: the report stops after its\n"
+            "last page.\n"
+            "Forms may name the standard handlers PageOfPages and PageNumber for a\n"
+            "variable's OnGetData. An error met while the report runs (a database\n"
+            "that cannot open, a failing query) fails the command and nothing is\n"
+            "written."),
+        {
+            {QStringLiteral("output"), QLatin1Char('o'), QStringLiteral("OUT"), QStringLiteral("The file to write (its extension chooses the format)")},
+            {QStringLiteral("db"), QChar(), QStringLiteral("PATH"), QStringLiteral("The SQLite database file the form reads")},
+            {QStringLiteral("param"), QChar(), QStringLiteral("NAME=VALUE"), QStringLiteral("A query parameter's value (repeatable)"), true},
+            {QStringLiteral("pages"), QChar(), QStringLiteral("A-B"), QStringLiteral("Only these pages: 3, 2-5, 4- (to the end) or -3 (from the start)")},
+            {QStringLiteral("dpi"), QChar(), QStringLiteral("N"), QStringLiteral("Resolution of PDF, PNG and SVG output (defaults 600, 150, 96)")},
+        },
+        1,
+        1,
+    },
+    RunRun);
+
+}  // namespace
+
+}  // namespace ivo::cli
