@@ -3,6 +3,7 @@
 #include "host/sysutils.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -69,8 +70,19 @@ bool TApplication::HasDisplay()
 
 void TApplication::ProcessMessages()
 {
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
+    if (!QCoreApplication::instance())
+        return;
+    // Report runs call this once per record. Posted events cost nothing to
+    // look for; asking the system for input, timers and sockets is a system
+    // call, which per record took a sixth of a run. Every 10 ms keeps
+    // windows responsive.
+    constexpr qint64 SystemEventInterval = 10;
+    thread_local QElapsedTimer sinceSystemEvents;
+    QCoreApplication::sendPostedEvents();
+    if (sinceSystemEvents.isValid() && sinceSystemEvents.elapsed() < SystemEventInterval)
+        return;
+    QCoreApplication::processEvents();
+    sinceSystemEvents.start();
 }
 
 void TApplication::HandleException(const std::exception& E)

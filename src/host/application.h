@@ -22,6 +22,8 @@ public:
     static bool HasDisplay();
 
     // Lets Qt deliver pending events; does nothing before Initialize.
+    // Posted events arrive at every call; input, timer and socket events
+    // are asked for at most every 10 ms, as loops call this per record.
     static void ProcessMessages();
 
     // Reports an exception to the user: a message box with a display,

@@ -81,19 +81,37 @@ void RoundToSignificant(TDecimal& D, int Significant)
 }
 
 // The decimal digits of Value rounded half away from zero to Significant
-// digits, from its 17-digit text, which identifies every double exactly.
+// digits. A whole number below 2^53 gives its digits directly (reports print
+// many record numbers and quantities); any other value is read from its
+// 17-digit scientific text, which identifies every double exactly.
 TDecimal DecimalFromDouble(double Value, int Significant)
 {
     TDecimal d;
     d.Negative = std::signbit(Value);
     if (Value == 0)
         return d;
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.16e", std::fabs(Value));
-    const std::string text(buffer);
-    const size_t e = text.find('e');
-    d.Digits = text.substr(0, 1) + text.substr(2, e - 2);
-    d.Exponent = std::stoi(text.substr(e + 1)) + 1;
+    const double magnitude = std::fabs(Value);
+    constexpr double ExactWholeLimit = 9007199254740992.0;  // 2^53
+    if (magnitude < ExactWholeLimit && magnitude == std::floor(magnitude)) {
+        char buffer[24];
+        const char* end = std::to_chars(buffer, buffer + sizeof buffer, uint64_t(magnitude)).ptr;
+        const char* begin = buffer;
+        d.Digits.assign(begin, end);
+        d.Exponent = int(end - begin);
+    } else {
+        // "d.dddddddddddddddde-XX", as printf's "%.16e" writes it.
+        char buffer[32];
+        const char* end =
+            std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 16).ptr;
+        const char* begin = buffer;
+        const char* e = std::find(begin, end, 'e');
+        d.Digits.reserve(17);
+        d.Digits.push_back(begin[0]);
+        d.Digits.append(begin + 2, e);
+        int exponent = 0;
+        std::from_chars(e + (e + 1 < end && e[1] == '+' ? 2 : 1), end, exponent);
+        d.Exponent = exponent + 1;
+    }
     Normalize(d);
     RoundToSignificant(d, Significant);
     return d;

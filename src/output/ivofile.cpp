@@ -296,6 +296,25 @@ void TIvoIvoFile::EndDoc()
         FIvoPrinterSetup->Assign(start.get());
 }
 
+namespace {
+
+// Whether entry Number of the cache holds exactly this description. Labels
+// select their font, pen and brush before every text they print, nearly
+// always the ones selected already; this test spares those selections the
+// search of the cache (an equal description is an equal stored form, whose
+// one entry is this one).
+template <class Description>
+bool EntryHolds(const std::vector<std::unique_ptr<TIvoIvoFileObject>>& Objects, int32_t Number,
+                TIvoIvoFileObjectTypes Kind, Description TIvoIvoFileObject::*Member, const Description& Wanted)
+{
+    if (Number < 0 || size_t(Number) >= Objects.size())
+        return false;
+    const TIvoIvoFileObject& entry = *Objects[size_t(Number)];
+    return entry.ObjectType == Kind && entry.*Member == Wanted;
+}
+
+}  // namespace
+
 void TIvoIvoFile::SelectObjectRecord(int32_t Number)
 {
     WriteRecord(TIvoRecSelectObject{int16_t(Number)});
@@ -356,21 +375,24 @@ void TIvoIvoFile::SetLogFont(const TFont& Font, const TLogFont& LogFont)
     f.Quality = LogFont.lfQuality;
     f.PitchAndFamily = LogFont.lfPitchAndFamily;
     f.Name = Font.Name().left(IvoFaceNameLength);
-    FCurrFont = FindOrAddObject(aotFont, &f, nullptr, nullptr);
+    if (!EntryHolds(FObjects, FCurrFont, aotFont, &TIvoIvoFileObject::LogFont, f))
+        FCurrFont = FindOrAddObject(aotFont, &f, nullptr, nullptr);
     SelectObjectRecord(FCurrFont);
 }
 
 void TIvoIvoFile::SetPen(const TPen& Pen)
 {
     const TIvoLogPen p{Pen.Color(), uint8_t(Pen.Style()), uint16_t(Pen.Width()), uint8_t(Pen.Mode())};
-    FCurrPen = FindOrAddObject(aotPen, nullptr, &p, nullptr);
+    if (!EntryHolds(FObjects, FCurrPen, aotPen, &TIvoIvoFileObject::LogPen, p))
+        FCurrPen = FindOrAddObject(aotPen, nullptr, &p, nullptr);
     SelectObjectRecord(FCurrPen);
 }
 
 void TIvoIvoFile::SetBrush(const TBrush& Brush)
 {
     const TIvoLogBrush b{Brush.Color(), uint8_t(Brush.Style())};
-    FCurrBrush = FindOrAddObject(aotBrush, nullptr, nullptr, &b);
+    if (!EntryHolds(FObjects, FCurrBrush, aotBrush, &TIvoIvoFileObject::LogBrush, b))
+        FCurrBrush = FindOrAddObject(aotBrush, nullptr, nullptr, &b);
     SelectObjectRecord(FCurrBrush);
 }
 

@@ -1,7 +1,12 @@
 #include "host/application.h"
 #include "host/sysutils.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QObject>
 #include <QStringList>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +25,44 @@ struct HandlerCapture {
     ~HandlerCapture() { TApplication::OnException = nullptr; }
 };
 
+// Counts the events of one custom type it receives.
+class EventCounter : public QObject {
+public:
+    static constexpr QEvent::Type Kind = QEvent::Type(QEvent::User + 17);
+    int Count = 0;
+
+protected:
+    bool event(QEvent* E) override
+    {
+        if (E->type() != Kind)
+            return QObject::event(E);
+        ++Count;
+        return true;
+    }
+};
+
 }  // namespace
+
+TEST(TApplication, ProcessMessagesDeliversPostedEventsAtEveryCall)
+{
+    EventCounter counter;
+    for (int i = 1; i <= 3; ++i) {
+        QCoreApplication::postEvent(&counter, new QEvent(EventCounter::Kind));
+        TApplication::ProcessMessages();
+        EXPECT_EQ(counter.Count, i) << "calls in quick succession still deliver what was posted";
+    }
+}
+
+TEST(TApplication, TimersFireWhileALoopKeepsProcessingMessages)
+{
+    bool fired = false;
+    QTimer::singleShot(0, [&fired] { fired = true; });
+    QElapsedTimer waited;
+    waited.start();
+    while (!fired && waited.elapsed() < 5000)
+        TApplication::ProcessMessages();
+    EXPECT_TRUE(fired);
+}
 
 TEST(TApplication, GuardedHandlersReportErrorsAndGoOn)
 {
