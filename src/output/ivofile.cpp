@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ivo {
@@ -70,6 +71,11 @@ QString TempFileBeside(const QString& Target)
     if (fd < 0)
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\": no temporary file can be made beside it")
                                 .arg(Target));
+    // The copy becomes the file: give it the permissions a new file gets,
+    // not the private ones of a temporary file.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
     ::close(fd);
     return QFile::decodeName(pattern);
 }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace ivo;
 using namespace ivo::test;
 
@@ -250,6 +252,12 @@ TEST(PageFileFormat, SaveToFileReplacesTheTargetOnlyWhenWhole)
     file.SaveToFile(target);
     const QByteArray first = ReadFileBytes(target);
     EXPECT_EQ(first, Saved(file));
+    // The saved file gets the permissions of any new file, not a temporary one's.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat saved {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &saved), 0);
+    EXPECT_EQ(saved.st_mode & 0777, 0666 & ~mask);
 
     // A target that cannot be written (its folder is gone) raises, and
     // leaves no temporary file behind.
