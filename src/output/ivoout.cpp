@@ -490,34 +490,37 @@ TIvoBarcodeRequest BarcodeRequest(int16_t Type, int Left, int Top, int Width, in
 
 }  // namespace
 
+bool TIvoCanvas::DrawBarcodeOnDevice(int16_t Type, int Left, int Top, int Width, int Height, int NarrowWidth,
+                                     int WideWidth, bool Inches, bool Vertical, const QString& BarData)
+{
+    HDC dc = Device();
+    if (!dc)
+        return false;
+    if (IvoDrawBarcode) {
+        TIvoBarcodeRequest request =
+            BarcodeRequest(Type, Left, Top, Width, Height, NarrowWidth, WideWidth, Inches, Vertical, BarData);
+        request.Brush = SelectBrush();
+        IvoDrawBarcode(dc, request);
+    }
+    return true;
+}
+
 void TIvoCanvas::Print3of9Barcode(int Left, int Top, int Width, int Height, int NarrowWidth, int WideWidth,
                                   bool Inches, bool Vertical, const QString& BarData)
 {
-    if (HDC dc = Device()) {
-        if (!IvoDrawBarcode)
-            return;
-        TIvoBarcodeRequest request = BarcodeRequest(rtPrint3of9Barcode, Left, Top, Width, Height, NarrowWidth,
-                                                    WideWidth, Inches, Vertical, BarData);
-        request.Brush = SelectBrush();
-        IvoDrawBarcode(dc, request);
-    } else if (Recording()) {
+    if (!DrawBarcodeOnDevice(rtPrint3of9Barcode, Left, Top, Width, Height, NarrowWidth, WideWidth, Inches, Vertical,
+                             BarData) &&
+        Recording())
         File().Print3of9Barcode(Left, Top, Width, Height, NarrowWidth, WideWidth, Inches, Vertical, BarData);
-    }
 }
 
 void TIvoCanvas::Print2of5Barcode(int Left, int Top, int Width, int Height, int NarrowWidth, int WideWidth,
                                   bool Inches, bool Vertical, const QString& BarData)
 {
-    if (HDC dc = Device()) {
-        if (!IvoDrawBarcode)
-            return;
-        TIvoBarcodeRequest request = BarcodeRequest(rtPrint2of5Barcode, Left, Top, Width, Height, NarrowWidth,
-                                                    WideWidth, Inches, Vertical, BarData);
-        request.Brush = SelectBrush();
-        IvoDrawBarcode(dc, request);
-    } else if (Recording()) {
+    if (!DrawBarcodeOnDevice(rtPrint2of5Barcode, Left, Top, Width, Height, NarrowWidth, WideWidth, Inches, Vertical,
+                             BarData) &&
+        Recording())
         File().Print2of5Barcode(Left, Top, Width, Height, NarrowWidth, WideWidth, Inches, Vertical, BarData);
-    }
 }
 
 // --- TIvoOutput ---

@@ -169,6 +169,10 @@ private:
     void PenStep();
     void BrushStep();
     void PrepareImageColors();
+    // Draws a bar code on the device through IvoDrawBarcode; false when the
+    // canvas has no device (it records instead).
+    bool DrawBarcodeOnDevice(int16_t Type, int Left, int Top, int Width, int Height, int NarrowWidth, int WideWidth,
+                             bool Inches, bool Vertical, const QString& BarData);
     void ReplaceObject(HGDIOBJ& Held, const HGDIOBJ& Value, int StockObject);
 
     TIvoOutput* FIvoOutput = nullptr;
