@@ -106,6 +106,13 @@ bool TKelTVLabel::ActiveVariable()
     return FVariable->Active() && FVariable->DataNow();
 }
 
+TKelDBVar* TKelTVLabel::DisplayTextVariable()
+{
+    if (!FUseDisplayText || !ActiveVariable())
+        return nullptr;
+    return dynamic_cast<TKelDBVar*>(FVariable);
+}
+
 bool TKelTVLabel::IsMemo()
 {
     if (FVariable && IsMemoKind(FVariable->DataType()))
@@ -131,6 +138,15 @@ QString TKelTVLabel::GetDataNow()
     if (!FLines.isEmpty())
         return FLines.first();
     return GetDisplayText();
+}
+
+// ActiveVariable has fetched the current value before the display text is
+// read, so the text belongs to the same record as the value.
+QString TKelTVLabel::PrintedText()
+{
+    if (TKelDBVar* field = DisplayTextVariable())
+        return field->DisplayText();
+    return GetDataNow();
 }
 
 QString TKelTVLabel::GetDisplayText()
@@ -200,7 +216,9 @@ void TKelTVLabel::UpdateMemo()
 {
     FIvoMemo->MemoStream().Clear();
     SetMemoSettings();
-    if (ActiveVariable()) {
+    if (TKelDBVar* field = DisplayTextVariable()) {
+        WriteMemoText(field->DisplayText());
+    } else if (ActiveVariable()) {
         if (IsMemoKind(FVariable->DataType()))
             FIvoMemo->SetMemoStream(FVariable->AsStream());
         else
@@ -296,7 +314,7 @@ void TKelTVLabel::PrintLabel(TIvoCanvas& IvoCanvas, const TRect& Rect, int32_t S
         if (last && FVariable->DataNow()->AsString() == last->AsString())
             return;
     }
-    PrintOneLine(IvoCanvas, Rect, GetDataNow());
+    PrintOneLine(IvoCanvas, Rect, PrintedText());
 }
 
 void TKelTVLabel::Paint(HDC DC)
