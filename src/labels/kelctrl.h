@@ -383,6 +383,8 @@ private:
     // reading a field; nil otherwise.
     TKelDBVar* DisplayTextVariable();
     void SetMemoSettings();
+    // The room below the label's top, from the band's room; no limit stays no limit.
+    int32_t RoomBelowTop(int32_t Space) const;
     int32_t MemoTabPosition(const TIvoTabStringPos& Part, bool Single, bool Last) const;
 
     TKelVar* FVariable = nullptr;

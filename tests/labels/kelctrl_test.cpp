@@ -385,6 +385,46 @@ TEST(KelTextLabel, RoomForNoLine)
     EXPECT_TRUE(Only(r.Rec.Records(2), {"TextJustify"}).isEmpty());
 }
 
+// A band with less room than the label's top: the first part still prints
+// one line, neither nothing nor every line; only the room -1 means no limit.
+TEST(KelTextLabel, LessRoomThanItsTopStillLimitsTheFirstPart)
+{
+    struct Case {
+        int space;
+        int rows;
+    } cases[] = {
+        {20, 1},
+        {29, 1},  // one pixel less than the top leaves a room of -1 below it
+        {30, 1},
+        {-1, 5},  // no limit
+    };
+    for (const Case& c : cases) {
+        LabelReport r;
+        auto* label = r.Add<TKelTextLabel>(0, 30, 200, 20);
+        label->SetLines({"1", "2", "3", "4", "5"});
+        label->SetWrapText(true);
+        label->StartPrint();
+        label->PrintHeight(r.Page, c.space, c.space);
+        EXPECT_EQ(label->DataRow(), c.rows) << "room " << c.space;
+        EXPECT_EQ(label->EndPrint(), c.rows == 5) << "room " << c.space;
+        EXPECT_EQ(Only(r.Rec.Records(), {"TextJustify"}).size(), c.rows) << "room " << c.space;
+    }
+
+    // Asked first, such a label needs its box; only no limit asks for every line.
+    LabelReport r;
+    auto* label = r.Add<TKelTextLabel>(0, 30, 200, 20);
+    label->SetLines({"1", "2", "3", "4", "5"});
+    label->SetWrapText(true);
+    label->StartPrint();
+    const int lh = label->IvoMemo().LineHeight();
+    EXPECT_EQ(label->SpendHeight(r.Page, -5), 30 + 20);
+    EXPECT_EQ(label->SpendHeight(r.Page, -1), std::max(5 * lh + 30 + 4, 50));
+
+    // A band that does not stretch prints one line of it too.
+    label->Print(r.Page, 20);
+    EXPECT_EQ(Only(r.Rec.Records(), {"TextJustify"}).size(), 1);
+}
+
 TEST(KelTextLabel, WithoutStretchTheTextIsCutAtTheBox)
 {
     LabelReport r;
