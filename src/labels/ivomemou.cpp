@@ -310,43 +310,42 @@ bool TIvoMemo::JustifyLine(int Spot) const
     return std::find(FCarriageReturnList.begin(), FCarriageReturnList.end(), Spot) == FCarriageReturnList.end();
 }
 
+// Centring and right alignment move the whole line, tab gaps included, as
+// one block; every part is then drawn left-aligned from where that block
+// puts it. Drawing the parts with the device centring or right-aligning
+// them would not place them there: justified text output turns a centred
+// device to left alignment after the first part, and it leaves out the
+// blanks a part ends with, which the layout counted.
+int TIvoMemo::LineShift() const
+{
+    switch (FMemoAlignment) {
+    case maCenter:
+        return std::max(0, (FWidth - FTextLen) / 2);
+    case maRight:
+        return std::max(0, FWidth - FTextLen);
+    default:
+        return 0;
+    }
+}
+
 void TIvoMemo::PrintLine(TIvoCanvas& IvoCanvas, const QString& Text, int Spot, const TRect& Rect)
 {
     const bool justify = JustifyLine(Spot);
     IvoCanvas.SetFont(*FFont);
-    uint16_t align = TA_LEFT;
-    if (FMemoAlignment == maCenter)
-        align = TA_CENTER;
-    else if (FMemoAlignment == maRight)
-        align = TA_RIGHT;
-    IvoCanvas.SetTextAlign(uint16_t(align | TA_TOP));
+    IvoCanvas.SetTextAlign(uint16_t(TA_LEFT | TA_TOP));
 
     ParseString(Text);
+    const int shift = LineShift();
     const size_t count = FParts.size();
     for (size_t i = 0; i < count; ++i) {
         const TIvoTabStringPos& part = FParts[i];
-        int x = 0;
-        int rightEdge = 0;
-        switch (FMemoAlignment) {
-        case maCenter:
-            x = Rect.Left + part.Pos + part.Width / 2 + (FWidth - FTextLen) / 2;
-            rightEdge = x + part.Width / 2;
-            break;
-        case maRight:
-            x = Rect.Left + part.Pos + part.Width + FWidth - FTextLen;
-            rightEdge = x;
-            break;
-        default:
-            x = Rect.Left + part.Pos;
-            rightEdge = x + part.Width;
-            break;
-        }
+        const int x = Rect.Left + shift + part.Pos;
         if (FTextDriverCompatibility)
             IvoCanvas.Textout(x, Rect.Top, part.Text);
         else if (justify && i + 1 == count)
             IvoCanvas.TextJustify(Rect, x, Rect.Top, part.Text, false, Rect);
         else
-            IvoCanvas.TextJustify(ivo::Rect(Rect.Left, Rect.Top, rightEdge, Rect.Bottom), x, Rect.Top, part.Text,
+            IvoCanvas.TextJustify(ivo::Rect(Rect.Left, Rect.Top, x + part.Width, Rect.Bottom), x, Rect.Top, part.Text,
                                   true, Rect);
     }
 }

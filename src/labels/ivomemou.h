@@ -131,6 +131,8 @@ private:
     void BreakParagraph(const QString& Paragraph, int32_t ParagraphIndex);
     void DeleteLine(int Index);
     bool JustifyLine(int Spot) const;
+    // How far the line last parsed moves right to be centred or right-aligned.
+    int LineShift() const;
     // First and last line of the range; Last < First when there is nothing.
     void RangeBounds(int& First, int& Last) const;
 

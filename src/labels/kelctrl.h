@@ -248,6 +248,8 @@ protected:
     virtual QString GetDataNow();
     // The text shown when there is nothing to print; the caption here.
     virtual QString GetDisplayText();
+    // The one line the label prints and writes into rich text: DataNow here.
+    virtual QString PrintedText() { return GetDataNow(); }
     // The page's canvas; nil outside a run.
     static TIvoCanvas* CanvasOf(TKelLabelPage* Page);
     // The box at the band's position: (XPos + Left, YPos + Top, Width, Height).
@@ -366,6 +368,8 @@ protected:
     QString GetDataNow() override;
     // The variable's name; without one "Fill in variable." in the designer.
     QString GetDisplayText() override;
+    // The field's display text when UseDisplayText applies, else DataNow.
+    QString PrintedText() override;
     // Twips of a page-pixel position.
     int32_t ToTwips(int32_t Position) const;
 
@@ -374,7 +378,13 @@ private:
     void WriteMemoLines();
     // The variable is set, initialized (now, if it was not) and active.
     bool ActiveVariable();
+    // The data-field variable whose display text the label prints instead of
+    // its own formatting of the value: set with UseDisplayText, active and
+    // reading a field; nil otherwise.
+    TKelDBVar* DisplayTextVariable();
     void SetMemoSettings();
+    // The room below the label's top, from the band's room; no limit stays no limit.
+    int32_t RoomBelowTop(int32_t Space) const;
     int32_t MemoTabPosition(const TIvoTabStringPos& Part, bool Single, bool Last) const;
 
     TKelVar* FVariable = nullptr;

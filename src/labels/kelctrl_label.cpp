@@ -471,7 +471,7 @@ void TKelLabel::PrintOneLine(TIvoCanvas& IvoCanvas, const TRect& Rect, const QSt
 
 void TKelLabel::PrintLabel(TIvoCanvas& IvoCanvas, const TRect& Rect, int32_t)
 {
-    PrintOneLine(IvoCanvas, Rect, GetDataNow());
+    PrintOneLine(IvoCanvas, Rect, PrintedText());
 }
 
 void TKelLabel::Paint(HDC DC)
@@ -558,7 +558,7 @@ void TKelLabel::PrintRtf(TKelLabelPage*, TKelLabelRtf& Rtf, int32_t PrintRow)
     Rtf.SetFont(plain);
     Rtf.Tab();
     Rtf.SetFont(*Font());
-    Rtf.TextOut(GetDataNow());
+    Rtf.TextOut(PrintedText());
     AfterPrint();
     FEndPrint = true;
 }

@@ -10,6 +10,11 @@ namespace ivo {
 
 namespace {
 
+// The room bands give when there is no limit (continuous output, or a band
+// that prints its rest in full). Any other room below zero is simply no
+// room at all.
+constexpr int32_t NoSpaceLimit = -1;
+
 bool IsTextOnlyKind(TKelDataTypes Kind)
 {
     return Kind != dtypeBlob && Kind != dtypeMemo && Kind != dtypeGraphic;
@@ -106,6 +111,13 @@ bool TKelTVLabel::ActiveVariable()
     return FVariable->Active() && FVariable->DataNow();
 }
 
+TKelDBVar* TKelTVLabel::DisplayTextVariable()
+{
+    if (!FUseDisplayText || !ActiveVariable())
+        return nullptr;
+    return dynamic_cast<TKelDBVar*>(FVariable);
+}
+
 bool TKelTVLabel::IsMemo()
 {
     if (FVariable && IsMemoKind(FVariable->DataType()))
@@ -131,6 +143,15 @@ QString TKelTVLabel::GetDataNow()
     if (!FLines.isEmpty())
         return FLines.first();
     return GetDisplayText();
+}
+
+// ActiveVariable has fetched the current value before the display text is
+// read, so the text belongs to the same record as the value.
+QString TKelTVLabel::PrintedText()
+{
+    if (TKelDBVar* field = DisplayTextVariable())
+        return field->DisplayText();
+    return GetDataNow();
 }
 
 QString TKelTVLabel::GetDisplayText()
@@ -200,7 +221,9 @@ void TKelTVLabel::UpdateMemo()
 {
     FIvoMemo->MemoStream().Clear();
     SetMemoSettings();
-    if (ActiveVariable()) {
+    if (TKelDBVar* field = DisplayTextVariable()) {
+        WriteMemoText(field->DisplayText());
+    } else if (ActiveVariable()) {
         if (IsMemoKind(FVariable->DataType()))
             FIvoMemo->SetMemoStream(FVariable->AsStream());
         else
@@ -229,13 +252,12 @@ int32_t TKelTVLabel::SpendMemo(TKelLabelPage*, int32_t Space)
         return Top() + Height();
     if (FirstTime()) {
         const int32_t whole = Top() + Height();
-        if (Space >= 0 && Space - Top() < Height())
+        if (Space != NoSpaceLimit && Space - Top() < Height())
             return whole;
-        const int32_t fit = Space < 0 ? left : std::max(0, (Space - Top() - margins) / lineHeight);
+        const int32_t fit = Space == NoSpaceLimit ? left : std::max(0, (Space - Top() - margins) / lineHeight);
         return std::max(std::min(left, fit) * lineHeight + Top() + margins, whole);
     }
-    // Space -1 means no limit.
-    const int32_t fit = Space < 0 ? left : std::max(0, (Space - margins) / lineHeight);
+    const int32_t fit = Space == NoSpaceLimit ? left : std::max(0, (Space - margins) / lineHeight);
     return std::min(left, fit) * lineHeight + margins + 1;
 }
 
@@ -250,7 +272,7 @@ int32_t TKelTVLabel::PrintMemo(TIvoCanvas& IvoCanvas, const TRect& Rect, int32_t
     int32_t used = 0;
     int32_t count = 0;
     if (Stretch()) {
-        count = Space < 0 ? left : std::max(0, (Space - 2 * margin) / lineHeight);
+        count = Space == NoSpaceLimit ? left : std::max(0, (Space - 2 * margin) / lineHeight);
         if (FirstTime())
             count = std::max(count, 1);
         count = std::min(count, left);
@@ -280,6 +302,16 @@ int32_t TKelTVLabel::PrintMemo(TIvoCanvas& IvoCanvas, const TRect& Rect, int32_t
     return used;
 }
 
+// A band with less room than the label's top leaves it no room at all (a
+// first part still prints one line), never a negative room that would read
+// as no limit.
+int32_t TKelTVLabel::RoomBelowTop(int32_t Space) const
+{
+    if (Space == NoSpaceLimit)
+        return Space;
+    return std::max(0, Space - Top());
+}
+
 // --- Drawing ---
 
 void TKelTVLabel::PrintLabel(TIvoCanvas& IvoCanvas, const TRect& Rect, int32_t Space)
@@ -296,7 +328,7 @@ void TKelTVLabel::PrintLabel(TIvoCanvas& IvoCanvas, const TRect& Rect, int32_t S
         if (last && FVariable->DataNow()->AsString() == last->AsString())
             return;
     }
-    PrintOneLine(IvoCanvas, Rect, GetDataNow());
+    PrintOneLine(IvoCanvas, Rect, PrintedText());
 }
 
 void TKelTVLabel::Paint(HDC DC)
@@ -316,7 +348,7 @@ void TKelTVLabel::Print(TKelLabelPage* Page, int32_t Space)
         FDataRow = 0;
         SetFirstTime(true);
         if (IsMemo())
-            Space -= Top();
+            Space = RoomBelowTop(Space);
         if (TIvoCanvas* canvas = CanvasOf(Page))
             PrintLabel(*canvas, BandBox(Page), Space);
         AfterPrint();
@@ -369,7 +401,7 @@ int32_t TKelTVLabel::PrintHeight(TKelLabelPage* Page, int32_t Space, int32_t)
     if (first) {
         BeforePrint();
         box = BandBox(Page);
-        Space -= Top();
+        Space = RoomBelowTop(Space);
     } else {
         // A continued label starts one pixel below the band's top.
         box = Bounds(Page->XPos() + Left(), Page->YPos() + 1, Width(), Height());

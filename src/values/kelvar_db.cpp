@@ -8,6 +8,20 @@
 
 namespace ivo {
 
+namespace {
+
+// The lines of a memo's text as a memo control presents them: a line break
+// at the very end closes the last line instead of opening an empty one.
+QStringList MemoLines(const QString& Content)
+{
+    QStringList lines = Content.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    if (lines.size() > 1 && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+}  // namespace
+
 TKelDataTypes KelFieldDataType(TFieldType Type)
 {
     switch (Type) {
@@ -201,7 +215,7 @@ void TKelDBVar::ReadField(TField& Field, TKelData& Now)
         QByteArray text;
         const QString content = Field.AsString();
         if (!content.isEmpty())
-            for (const QString& line : content.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))))
+            for (const QString& line : MemoLines(content))
                 text += line.toUtf8() + "\r\n";
         TMemoryStream source;
         source.SetData(text);

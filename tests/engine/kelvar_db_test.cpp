@@ -93,6 +93,36 @@ TEST(KelDBVar, ReadsEachFieldKind)
     EXPECT_FALSE(shipped->IsNull());
 }
 
+// A memo's text arrives as its lines, each ended by CR LF; a line break at
+// the very end ends the last line and adds no empty one.
+TEST(KelDBVar, MemoTextBecomesItsLines)
+{
+    struct Case {
+        QString content;
+        QByteArray stream;
+    } cases[] = {
+        {"a\nb", "a\r\nb\r\n"},
+        {"a\nb\n", "a\r\nb\r\n"},
+        {"a\r\nb\r\n", "a\r\nb\r\n"},
+        {"a\r", "a\r\n"},
+        {"a\n\n", "a\r\n\r\n"},  // one empty line, then the end
+        {"\n", "\r\n"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        DataForm f;
+        auto* memos = new TMemoryTable(&f.Form);
+        memos->FieldDefs().Add("Notes", ftMemo);
+        memos->AppendRecord({c.content});
+        f.Source->SetDataSet(memos);
+        memos->Open();
+        TKelDBVar* notes = f.Var("Notes");
+        notes->Initialize();
+        Update(notes);
+        EXPECT_EQ(notes->DataNow()->AsStream().Data(), c.stream) << c.content.toStdString();
+    }
+}
+
 TEST(KelDBVar, MissingFieldOrClosedDataSet)
 {
     DataForm f;

@@ -6,6 +6,9 @@
 
 #include <QImage>
 
+#include <string>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 using namespace ivo;
@@ -249,16 +252,15 @@ TEST(IvoMemo, AlignsEachLineAsOneBlock)
     MemoFixture f;
     const int width = 200;
     const int a = f.W("ab");
+    // Every part is drawn left-aligned from the left edge the alignment
+    // gives the whole line.
     struct Case {
         TIvoMemoAlignment alignment;
-        int flags;
         int x;
     } cases[] = {
-        {maLeft, TA_LEFT, 10},
-        // Centre: the reference point is the block's middle.
-        {maCenter, TA_CENTER, 10 + a / 2 + (width - a) / 2},
-        // Right: the reference point is the block's right edge.
-        {maRight, TA_RIGHT, 10 + a + width - a},
+        {maLeft, 10},
+        {maCenter, 10 + (width - a) / 2},
+        {maRight, 10 + width - a},
     };
     for (const Case& c : cases) {
         f.Memo.SetMemoAlignment(c.alignment);
@@ -267,7 +269,7 @@ TEST(IvoMemo, AlignsEachLineAsOneBlock)
         f.Memo.Print(rec.Canvas(), 10, 0);
         const QStringList records = Only(rec.Records(), {"SetTextAlign", "TextJustify"});
         ASSERT_EQ(records.size(), 2) << int(c.alignment);
-        EXPECT_EQ(records[0], QStringLiteral("SetTextAlign %1").arg(c.flags));
+        EXPECT_EQ(records[0], QStringLiteral("SetTextAlign %1").arg(TA_LEFT | TA_TOP));
         EXPECT_TRUE(records[1].contains(QStringLiteral(" %1,0 ab ").arg(c.x))) << records[1].toStdString();
     }
 
@@ -277,10 +279,70 @@ TEST(IvoMemo, AlignsEachLineAsOneBlock)
     Recording rec;
     f.Memo.Print(rec.Canvas(), 0, 0);
     const int textLen = 48 + f.W("b");
-    EXPECT_EQ(Only(rec.Records(), {"TextJustify"}).size(), 2);
-    EXPECT_TRUE(Only(rec.Records(), {"TextJustify"})[0].contains(
-        QStringLiteral(" %1,0 a ").arg(f.W("a") + width - textLen)));
-    EXPECT_TRUE(Only(rec.Records(), {"TextJustify"})[1].contains(QStringLiteral(" %1,0 b ").arg(width)));
+    const QStringList parts = Only(rec.Records(), {"TextJustify"});
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_TRUE(parts[0].contains(QStringLiteral(" %1,0 a ").arg(width - textLen))) << parts[0].toStdString();
+    EXPECT_TRUE(parts[1].contains(QStringLiteral(" %1,0 b ").arg(width - f.W("b")))) << parts[1].toStdString();
+}
+
+namespace {
+
+// The columns the memo's lines ink on an image when printed from (X, 10),
+// as runs "first-last".
+std::string InkedColumns(TIvoMemo& Memo, int X)
+{
+    TImageDevice device(320, 40);
+    TIvoCanvas canvas;
+    canvas.SetPixelsPerInchX(96);
+    canvas.SetPixelsPerInchY(96);
+    canvas.SetHandle(&device);
+    Memo.Print(canvas, X, 10);
+    canvas.SetHandle(nullptr);
+    const QImage& image = device.Image();
+    auto inked = [&](int x) {
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 160)
+                return true;
+        return false;
+    };
+    QStringList runs;
+    for (int x = 0; x < image.width(); ++x) {
+        if (!inked(x))
+            continue;
+        const int first = x;
+        while (x + 1 < image.width() && inked(x + 1))
+            ++x;
+        runs << QStringLiteral("%1-%2").arg(first).arg(x);
+    }
+    return runs.join(' ').toStdString();
+}
+
+}  // namespace
+
+// A centred or right-aligned line with tabs looks exactly like the same line
+// left-aligned and moved right by the room the line leaves: every part,
+// the first and the later ones, keeps its place in the line, and a part
+// ending in blanks keeps them.
+TEST(IvoMemo, AlignedLinesWithTabsKeepEveryPartInPlace)
+{
+    MemoFixture f;
+    const int width = 240;
+    for (const QString& text : {QStringLiteral("ab\tcd\tef"), QStringLiteral("Qty \t12\tx")}) {
+        f.Memo.SetMemoAlignment(maLeft);
+        f.Layout(text, width);
+        f.Memo.ParseString(text);
+        const int room = width - f.Memo.TextLen();
+        ASSERT_GT(room, 0);
+        const std::string left = InkedColumns(f.Memo, 10);
+        for (const auto& [alignment, shift] : {std::pair{maCenter, room / 2}, std::pair{maRight, room}}) {
+            f.Memo.SetMemoAlignment(maLeft);
+            const std::string expected = InkedColumns(f.Memo, 10 + shift);
+            f.Memo.SetMemoAlignment(alignment);
+            const std::string aligned = InkedColumns(f.Memo, 10);
+            EXPECT_NE(aligned, left) << "the line moved";
+            EXPECT_EQ(aligned, expected) << text.toStdString() << " alignment " << int(alignment);
+        }
+    }
 }
 
 TEST(IvoMemo, JustifiesAllButTheLastLineOfEachParagraph)

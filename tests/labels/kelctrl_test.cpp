@@ -2,6 +2,7 @@
 
 #include "engine/kelrep.h"
 #include "host/application.h"
+#include "host/dbtables.h"
 #include "host/sysutils.h"
 #include "label_test_support.h"
 #include "values/kelfloat.h"
@@ -82,6 +83,20 @@ void Advance(const std::vector<TKelVar*>& Vars)
     for (TKelVar* v : Vars)
         v->UpdateData();
 }
+
+// Records what labels write into rich text.
+class RtfLog : public TKelLabelRtf {
+public:
+    void DefineTab(int32_t XPos, int Alignment) override { Lines << QStringLiteral("tab %1 %2").arg(XPos).arg(Alignment); }
+    void Tab() override { Lines << "\\tab"; }
+    void SetFont(const TFont& Font) override
+    {
+        Lines << QStringLiteral("font%1").arg(Font.Style().Contains(fsUnderline) ? " underlined" : "");
+    }
+    void TextOut(const QString& Text) override { Lines << "text " + Text; }
+
+    QStringList Lines;
+};
 
 }  // namespace
 
@@ -370,6 +385,46 @@ TEST(KelTextLabel, RoomForNoLine)
     EXPECT_TRUE(Only(r.Rec.Records(2), {"TextJustify"}).isEmpty());
 }
 
+// A band with less room than the label's top: the first part still prints
+// one line, neither nothing nor every line; only the room -1 means no limit.
+TEST(KelTextLabel, LessRoomThanItsTopStillLimitsTheFirstPart)
+{
+    struct Case {
+        int space;
+        int rows;
+    } cases[] = {
+        {20, 1},
+        {29, 1},  // one pixel less than the top leaves a room of -1 below it
+        {30, 1},
+        {-1, 5},  // no limit
+    };
+    for (const Case& c : cases) {
+        LabelReport r;
+        auto* label = r.Add<TKelTextLabel>(0, 30, 200, 20);
+        label->SetLines({"1", "2", "3", "4", "5"});
+        label->SetWrapText(true);
+        label->StartPrint();
+        label->PrintHeight(r.Page, c.space, c.space);
+        EXPECT_EQ(label->DataRow(), c.rows) << "room " << c.space;
+        EXPECT_EQ(label->EndPrint(), c.rows == 5) << "room " << c.space;
+        EXPECT_EQ(Only(r.Rec.Records(), {"TextJustify"}).size(), c.rows) << "room " << c.space;
+    }
+
+    // Asked first, such a label needs its box; only no limit asks for every line.
+    LabelReport r;
+    auto* label = r.Add<TKelTextLabel>(0, 30, 200, 20);
+    label->SetLines({"1", "2", "3", "4", "5"});
+    label->SetWrapText(true);
+    label->StartPrint();
+    const int lh = label->IvoMemo().LineHeight();
+    EXPECT_EQ(label->SpendHeight(r.Page, -5), 30 + 20);
+    EXPECT_EQ(label->SpendHeight(r.Page, -1), std::max(5 * lh + 30 + 4, 50));
+
+    // A band that does not stretch prints one line of it too.
+    label->Print(r.Page, 20);
+    EXPECT_EQ(Only(r.Rec.Records(), {"TextJustify"}).size(), 1);
+}
+
 TEST(KelTextLabel, WithoutStretchTheTextIsCutAtTheBox)
 {
     LabelReport r;
@@ -454,6 +509,105 @@ TEST(KelvarLabel, MemoValuesWrapThroughTheMemoEngine)
     EXPECT_EQ(Only(r.Rec.Records(2), {"TextJustify"}).size(), 2);
 }
 
+namespace {
+
+// A memory table of one order behind a data source, and a data-field
+// variable on its quantity, whose display text is "three" while the value
+// is 3.
+struct FieldLabels {
+    LabelReport R;
+    TMemoryTable* Orders = new TMemoryTable(&R.Form);
+    TDataSource* Source = new TDataSource(&R.Form);
+
+    FieldLabels()
+    {
+        Orders->FieldDefs().Add("Qty", ftInteger);
+        Orders->FieldDefs().Add("Notes", ftMemo);
+        Orders->AppendRecord({3, "first\nsecond\n"});
+        Source->SetDataSet(Orders);
+        Orders->Open();
+        Orders->FieldByName("Qty")->OnGetText = [](TField*, QString& Text, bool DisplayText) {
+            if (DisplayText)
+                Text = "three";
+        };
+    }
+
+    TKelDBVar* Var(const char* Field)
+    {
+        auto* var = new TKelDBVar(&R.Form);
+        var->SetName(Field);
+        var->SetParent(R.Page);
+        var->SetDataSource(Source);
+        var->SetDataField(Field);
+        var->SetUpdateLevel(R.Page->Detail()->UpdateLevel());
+        var->Initialize();
+        Advance({var});
+        return var;
+    }
+};
+
+// The texts a label drew and wrote into rich text.
+QStringList Texts(const QStringList& Records)
+{
+    QStringList texts;
+    for (const QString& rec : Only(Records, {"Textout"}))
+        texts << rec.section(' ', 2);
+    for (const QString& rec : Only(Records, {"TextJustify"}))
+        texts << rec.section(' ', 3, -2);
+    return texts;
+}
+
+}  // namespace
+
+TEST(KelvarLabel, UseDisplayTextPrintsTheFieldsDisplayTextOnEveryPath)
+{
+    struct Case {
+        const char* name;
+        bool text;  // a text label rather than a variable label
+        bool wrap;  // the memo path
+        bool useDisplayText;
+        QString printed;
+    } cases[] = {
+        {"own format", false, false, false, "3"},
+        {"one line", false, false, true, "three"},
+        {"memo path", false, true, true, "three"},
+        {"text label, one line", true, false, true, "three"},
+        {"text label, memo path", true, true, true, "three"},
+        {"own format, memo path", true, true, false, "3"},
+    };
+    for (const Case& c : cases) {
+        FieldLabels f;
+        TKelDBVar* qty = f.Var("Qty");
+        TKelTVLabel* label = c.text ? static_cast<TKelTVLabel*>(f.R.Add<TKelTextLabel>(0, 0, 100, 20))
+                                    : f.R.Add<TKelvarlabel>(0, 0, 100, 20);
+        label->SetVariable(qty);
+        label->SetWrapText(c.wrap);
+        label->SetUseDisplayText(c.useDisplayText);
+
+        label->Print(f.R.Page, 20);
+        EXPECT_EQ(Texts(f.R.Rec.Records()), QStringList{c.printed}) << c.name << ": page";
+
+        RtfLog rtf;
+        label->StartPrint();
+        label->PrintTab(f.R.Page, rtf, 0);
+        label->PrintRtf(f.R.Page, rtf, 0);
+        EXPECT_EQ(Only(rtf.Lines, {"text"}), QStringList{"text " + c.printed})
+            << c.name << ": rich text";
+    }
+}
+
+TEST(KelvarLabel, MemoFieldEndingInALineBreakPrintsNoBlankLine)
+{
+    FieldLabels f;
+    auto* label = f.R.Add<TKelvarlabel>(0, 0, 200, 60);
+    label->SetVariable(f.Var("Notes"));
+    label->SetWrapText(true);
+    label->StartPrint();
+    EXPECT_EQ(label->IvoMemo().MemoStrings(), (QStringList{"first", "second"}));
+    label->PrintHeight(f.R.Page, 200, 200);
+    EXPECT_EQ(Texts(f.R.Rec.Records()), (QStringList{"first", "second"}));
+}
+
 TEST(KelTotalvarLabel, PrintsTheFigureOfItsLevel)
 {
     LabelReport r;
@@ -518,24 +672,6 @@ TEST(KelLabel, PaintsInTheDesignerThroughACanvasOnTheDevice)
 }
 
 // --- Rich text and design-time sizing ---
-
-namespace {
-
-// Records what labels write into rich text.
-class RtfLog : public TKelLabelRtf {
-public:
-    void DefineTab(int32_t XPos, int Alignment) override { Lines << QStringLiteral("tab %1 %2").arg(XPos).arg(Alignment); }
-    void Tab() override { Lines << "\\tab"; }
-    void SetFont(const TFont& Font) override
-    {
-        Lines << QStringLiteral("font%1").arg(Font.Style().Contains(fsUnderline) ? " underlined" : "");
-    }
-    void TextOut(const QString& Text) override { Lines << "text " + Text; }
-
-    QStringList Lines;
-};
-
-}  // namespace
 
 TEST(KelLabel, WritesItsRowIntoRichText)
 {
