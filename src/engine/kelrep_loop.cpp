@@ -656,15 +656,19 @@ void TKelPage::PrintNewPageRepeats()
         const bool validGroup = FAtGroupLevel >= 0 && FAtGroupLevel < int32_t(FGroups.size());
         if (FGroupPageState.Contains(gpsPrintHead) && FHead)
             PrintRepeats(FHead);
+        // The headers of the groups in progress, printed or still printing.
         if (validGroup)
             for (int32_t i = 0; i <= FAtGroupLevel; ++i)
                 if (TKelBand* header = FGroups[size_t(i)]->Header())
                     PrintRepeats(header);
-        if (FGroupPageState.Contains(gpsPrintDetail) && FDetail)
+        // While footers close a group its last detail has printed; while
+        // the headers of a new group print, that group has no detail yet.
+        if (FGroupPageState.Contains(gpsPrintDetail) && !FGroupPageState.Contains(gpsPrintGroupHead) && FDetail)
             PrintRepeats(FDetail);
+        // Of the footers only the one printing: the outer ones come after it.
         if (validGroup && FGroupPageState.Contains(gpsPrintGroupFoot))
             for (int32_t i = FAtGroupLevel; i >= 0; --i)
-                if (TKelBand* footer = FGroups[size_t(i)]->Footer())
+                if (TKelBand* footer = FGroups[size_t(i)]->Footer(); footer && Holds(FPrintList, footer))
                     PrintRepeats(footer);
         if (FGroupPageState.Contains(gpsPrintFoot) && FFoot)
             PrintRepeats(FFoot);
@@ -677,20 +681,22 @@ void TKelPage::PrintNewPageRepeats()
 
 void TKelPage::PrintRepeats(TKelBand* B)
 {
-    auto printing = std::find(FPrintList.begin(), FPrintList.end(), B);
-    if (printing == FPrintList.end())
-        return;
     if (dynamic_cast<TKelSubDataBand*>(B) && !Holds(FPrintDataList, B))
         return;
     const std::vector<TKelBand*>& family = FPageList[size_t(B->ListPos())];
-    // Members placed before B in its family that print deeper than B mean B
-    // itself is still being printed.
-    bool complete = !IsInnermostPrinting(B);
-    for (TKelBand* member : family) {
-        if (member == B)
-            break;
-        if (std::find(printing + 1, FPrintList.end(), member) != FPrintList.end())
-            complete = false;
+    // A band that is no longer printing has printed in full: a group header
+    // of the group in progress repeats as much as one still printing.
+    bool complete = true;
+    if (auto printing = std::find(FPrintList.begin(), FPrintList.end(), B); printing != FPrintList.end()) {
+        // Members placed before B in its family that print deeper than B
+        // mean B itself is still being printed.
+        complete = !IsInnermostPrinting(B);
+        for (TKelBand* member : family) {
+            if (member == B)
+                break;
+            if (std::find(printing + 1, FPrintList.end(), member) != FPrintList.end())
+                complete = false;
+        }
     }
     if (complete && B->NewPageRepeat()) {
         RepeatPrintBandList(B);
@@ -725,8 +731,12 @@ void TKelPage::RepeatPrintBandList(TKelBand* B)
         return;
     const bool isSub = dynamic_cast<TKelSubBand*>(B) != nullptr;
     const bool keepsLevel = !isSub && B->NewPageRepeat() && B != FDetail;
-    if (keepsLevel)
+    if (keepsLevel) {
+        // The level stays listed until the band next prints; a band repeated
+        // on page after page is listed once, not once per page.
+        RemoveUpdateLevel(B->UpdateLevel());
         AddUpdateBand(B);
+    }
     for (TKelBand* member : FPageList[size_t(B->ListPos())]) {
         if (member == B) {
             if (B->NewPageRepeat())
