@@ -98,6 +98,27 @@ void TKelPage::Position(int32_t X, int32_t Y)
     FyPos = Y + TopMarginPx();
 }
 
+void TKelPage::MoveTo(int32_t X, int32_t Y)
+{
+    if (FCanvas && PrintOk())
+        FCanvas->MoveTo(FxPos + X, FyPos + Y);
+}
+
+void TKelPage::LineTo(int32_t X, int32_t Y)
+{
+    if (FCanvas && PrintOk())
+        FCanvas->LineTo(FxPos + X, FyPos + Y);
+}
+
+void TKelPage::FillRect(const TRect& Rect)
+{
+    if (!FCanvas || !PrintOk())
+        return;
+    TRect box = Rect;
+    box.Offset(FxPos, FyPos);
+    FCanvas->FillRect(box);
+}
+
 // --- Fitting ---
 
 void TKelPage::CheckHeight(int32_t nH)

@@ -56,6 +56,18 @@ TDataSet* TKelPage::DataSet() const
     return FDataSet;
 }
 
+void TKelPage::SetDataSet(TDataSet* Value)
+{
+    FDataSet = Value;
+    if (Value)
+        Value->FreeNotification(this);
+}
+
+bool TKelPage::CountingPass() const
+{
+    return FReport && FReport->PassCount() == 2 && FReport->Pass() == 1;
+}
+
 bool TKelPage::PrintOk()
 {
     if (FPgNum < FPageSetup->RangeStart())
@@ -80,7 +92,34 @@ void TKelPage::UpdateVars(TKelLevel* L)
 {
     for (TKelVar* var : FVars)
         if (var->UpdateLevel() == L)
-            var->UpdateData();
+            var->UpdateLast();
+}
+
+void TKelPage::UpdateData()
+{
+    for (TKelVar* var : FVars)
+        var->UpdateData();
+}
+
+bool TKelPage::VarUsed(const TKelVar* Var) const
+{
+    if (!Var)
+        return false;
+    const auto shows = [Var](const TControl* Control) {
+        if (const auto* label = dynamic_cast<const TKelTVLabel*>(Control))
+            return label->Variable() == Var;
+        if (const auto* label = dynamic_cast<const TKelTotalvarLabel*>(Control))
+            return label->TotalVariable() == Var;
+        return false;
+    };
+    const auto totals = [Var](const TKelVar* Total) {
+        const auto* total = dynamic_cast<const TKelTotalvar*>(Total);
+        return total && total->Variable() == Var;
+    };
+    const auto breaks = [Var](const TKelGroup* Group) { return Group->Variable() == Var; };
+    return std::any_of(FLabels.begin(), FLabels.end(), shows) ||
+           std::any_of(FTotalVars.begin(), FTotalVars.end(), totals) ||
+           std::any_of(FGroups.begin(), FGroups.end(), breaks);
 }
 
 void TKelPage::AdvanceLevel(TKelLevel* L, void (TKelVar::*Fetch)())

@@ -331,8 +331,11 @@ void TKelReport::UpdateStatus(int32_t)
 
 void TKelPage::Run()
 {
-    if (FReport)
-        FReport->Run();
+    // A copy: a label's print event may add or remove labels.
+    const std::vector<TControl*> labels = FLabels;
+    for (TControl* control : labels)
+        if (auto* label = dynamic_cast<TKelLabel*>(control); label && label->Parent() == this)
+            label->Print(this, PageHeight());
 }
 
 void TKelPage::PageStart()
