@@ -197,6 +197,9 @@ public:
     // The height the next piece needs within Space pixels (-1: no limit).
     int32_t SpendHeight(TKelPage* Page, int32_t Space);
     void FinishedPrint();
+    // Ends a piecewise print that cannot go on where it stands (the page
+    // cannot break): what has not printed yet is dropped.
+    void AbandonPrint();
     // Around label printing: pages outside the print range draw nowhere.
     void PushDest(TKelPage* Page);
     void PopDest(TKelPage* Page);

@@ -227,6 +227,10 @@ void TKelPage::PrintBand(TKelBand* B, bool PageFootBand)
                     if (!FContinuous)
                         FyPos += height;
                 }
+                // The page does not break while overlays print: an overlay
+                // gets the room it has, and what does not fit is left out.
+                if (!B->EndPrint() && FGroupPageState.Contains(gpsPrintOverLays))
+                    B->AbandonPrint();
             } while (!B->EndPrint());
             B->FinishedPrint();
         } else {
@@ -379,6 +383,14 @@ int32_t TKelBand::PrintHeight(TKelPage* Page, int32_t Space)
 void TKelBand::FinishedPrint()
 {
     FBandState.Exclude(bsPrinting);
+}
+
+void TKelBand::AbandonPrint()
+{
+    if (FEndPrint)
+        return;
+    FEndPrint = true;
+    AfterPrint();
 }
 
 void TKelBand::PushDest(TKelPage* Page)
