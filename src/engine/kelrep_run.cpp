@@ -535,6 +535,8 @@ void TKelReportButton::Click()
             try {
                 OnBeforeRun(page ? page->PageSetup() : nullptr);
             } catch (...) {
+                // Raising is how the handler cancels the run: nothing to
+                // report, the report just does not run.
                 run = false;
             }
         }
