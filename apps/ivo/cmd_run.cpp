@@ -294,8 +294,9 @@ const TCommandRegistration Registration(
             "last page.\n"
             "Forms may name the standard handlers PageOfPages and PageNumber for a\n"
             "variable's OnGetData. An error met while the report runs (a database\n"
-            "that cannot open, a failing query) fails the command and nothing is\n"
-            "written."),
+            "that cannot open, a failing query, a label that raises, a page setup\n"
+            "without room to print) fails the command and nothing is written. A\n"
+            "variable whose data set lacks its field is warned about."),
         {
             {QStringLiteral("output"), QLatin1Char('o'), QStringLiteral("OUT"), QStringLiteral("The file to write (its extension chooses the format)")},
             {QStringLiteral("printer"), QLatin1Char('p'), QStringLiteral("NAME"), QStringLiteral("Print the pages on this printer")},

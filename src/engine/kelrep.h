@@ -961,6 +961,11 @@ private:
     void ShowStatus();
     void EndPass();
     void ForgetStatusWindow();
+    // Keeps the first error that ends a step of the run for Run to raise,
+    // and shows it once through the application's exception handler.
+    void KeepRunError(const std::exception& E);
+    // Refuses a page setup that leaves no room to print, naming its values.
+    void CheckPrintableArea() const;
     bool Designing() const;
 
     bool FPrinting = false;

@@ -75,7 +75,10 @@ bool TKelPage::PrintOk()
     const int32_t rangeEnd = FPageSetup->RangeEnd();
     if (rangeEnd == 0 || FPgNum <= rangeEnd)
         return true;
-    FAbortPrinting = true;
+    // The counting pass goes on to the end: "page N of M" needs every page
+    // of the report, not only those up to the range's end.
+    if (!CountingPass())
+        FAbortPrinting = true;
     return false;
 }
 
@@ -444,10 +447,19 @@ void TKelPage::Process()
         }
         FPrinting = !(FDataIsFinished || FAbortPrinting);
         FInProcess = false;
-    } catch (...) {
-        // A failing record ends the loop; the pass closes with what it has.
+    } catch (const std::exception& E) {
+        // A failing record ends the loop and the pass closes with what it
+        // has, but the error is kept: a short report must not pass for a
+        // whole one.
         FInProcess = false;
         FPrinting = false;
+        if (FReport)
+            FReport->KeepRunError(E);
+    } catch (...) {
+        FInProcess = false;
+        FPrinting = false;
+        if (FReport)
+            FReport->KeepRunError(Exception(QStringLiteral("An unknown error stopped the report.")));
     }
 }
 
