@@ -35,6 +35,63 @@ private:
     QStringList FMessages;
 };
 
+// A data-field variable whose field its data set does not have prints
+// nothing and the report runs on; these warnings keep a misspelt field name
+// from passing unseen. The variables are looked at when a pass ends, while
+// the data sets of the run are still open.
+class TMissingFieldWarnings {
+public:
+    explicit TMissingFieldWarnings(TKelReport& Report) : FReport(Report), FFormAfterPrint(Report.OnAfterPrint)
+    {
+        Report.OnAfterPrint = [this](TKelReport* Sender) {
+            Collect();
+            if (FFormAfterPrint)
+                FFormAfterPrint(Sender);
+        };
+    }
+    ~TMissingFieldWarnings() { FReport.OnAfterPrint = FFormAfterPrint; }
+    TMissingFieldWarnings(const TMissingFieldWarnings&) = delete;
+    TMissingFieldWarnings& operator=(const TMissingFieldWarnings&) = delete;
+
+    void Print(const QString& FormName) const
+    {
+        for (const QString& warning : FWarnings)
+            PrintWarning(FormName, warning);
+    }
+
+private:
+    void Collect()
+    {
+        const TKelPage* page = FReport.Page();
+        if (!page)
+            return;
+        for (TKelVar* var : page->VarList()) {
+            const auto* field = dynamic_cast<const TKelDBVar*>(var);
+            if (!field || !field->FieldMissing())
+                continue;
+            const QString warning = MissingFieldText(*field);
+            if (!FWarnings.contains(warning))
+                FWarnings << warning;
+        }
+    }
+
+    static QString MissingFieldText(const TKelDBVar& Var)
+    {
+        const TDataSet& dataSet = *Var.DataSource()->DataSet();
+        QStringList fields;
+        for (int i = 0; i < dataSet.FieldCount(); ++i)
+            fields << dataSet.Fields()[i]->FieldName();
+        const QString dataSetName = dataSet.Name().isEmpty() ? dataSet.ClassName() : dataSet.Name();
+        return QStringLiteral("variable %1: the data set %2 has no field \"%3\", so the variable prints nothing; "
+                              "its fields are %4")
+            .arg(Var.Name(), dataSetName, Var.DataField(), fields.join(QStringLiteral(", ")));
+    }
+
+    TKelReport& FReport;
+    TKelReportPrintEvent FFormAfterPrint;
+    QStringList FWarnings;
+};
+
 template <class T>
 std::vector<T*> ComponentsOf(TComponent& Root)
 {
@@ -157,8 +214,18 @@ std::unique_ptr<TIvoIvoFile> RunReport(TKelReport& Report, const TPageRange& Pag
         progress.Update(int(page->PercentDone()), 100);
     };
     TReportedErrors errors;
-    WithSubject(FormName, [&] { Report.Run(); });
-    progress.Finish();
+    const TMissingFieldWarnings missingFields(Report);
+    const auto finish = [&] {
+        progress.Finish();
+        missingFields.Print(FormName);
+    };
+    try {
+        WithSubject(FormName, [&] { Report.Run(); });
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
     if (!errors.Messages().isEmpty())
         throw ECliFailure(FormName, ProblemText(Exception(errors.Messages().join(QStringLiteral("; ")))));
     std::unique_ptr<TIvoIvoFile> file = page->TakeIvoFile();
@@ -227,8 +294,9 @@ const TCommandRegistration Registration(
             "last page.\n"
             "Forms may name the standard handlers PageOfPages and PageNumber for a\n"
             "variable's OnGetData. An error met while the report runs (a database\n"
-            "that cannot open, a failing query) fails the command and nothing is\n"
-            "written."),
+            "that cannot open, a failing query, a label that raises, a page setup\n"
+            "without room to print) fails the command and nothing is written. A\n"
+            "variable whose data set lacks its field is warned about."),
         {
             {QStringLiteral("output"), QLatin1Char('o'), QStringLiteral("OUT"), QStringLiteral("The file to write (its extension chooses the format)")},
             {QStringLiteral("printer"), QLatin1Char('p'), QStringLiteral("NAME"), QStringLiteral("Print the pages on this printer")},

@@ -197,6 +197,9 @@ public:
     // The height the next piece needs within Space pixels (-1: no limit).
     int32_t SpendHeight(TKelPage* Page, int32_t Space);
     void FinishedPrint();
+    // Ends a piecewise print that cannot go on where it stands (the page
+    // cannot break): what has not printed yet is dropped.
+    void AbandonPrint();
     // Around label printing: pages outside the print range draw nowhere.
     void PushDest(TKelPage* Page);
     void PopDest(TKelPage* Page);
@@ -601,7 +604,8 @@ public:
     TDataSource* DataSource() const { return FDataLink->DataSource(); }
     void SetDataSource(TDataSource* Value) { FDataLink->SetDataSource(Value); }
     TDataSet* DataSet() const;
-    void SetDataSet(TDataSet* Value) { FDataSet = Value; }
+    // Not owned; the page hears of its removal, whoever owns it.
+    void SetDataSet(TDataSet* Value);
     TPen* Pen() const { return FPen.get(); }
 
     // --- Data-source guides (design time) ---
@@ -635,6 +639,10 @@ public:
     // Print position relative to the margins.
     void Position(int32_t X, int32_t Y);
     TKelUnits Units() const { return FPageSetup->Units(); }
+    // Drawing relative to the print position, only inside the print range.
+    void MoveTo(int32_t X, int32_t Y);
+    void LineTo(int32_t X, int32_t Y);
+    void FillRect(const TRect& Rect);
 
     // --- Run state ---
     bool Printing() const { return FPrinting; }
@@ -681,7 +689,8 @@ public:
     // The preview window's abort: stop generating, keep what was made.
     void AbortGeneration();
     virtual void UpdateStatus(TKelStatus Stat);
-    // Runs the page's report.
+    // Prints the labels whose parent is the page itself, at the print
+    // position and with the page's height; it does not run the report.
     virtual void Run();
 
     // --- The page loop ---
@@ -716,7 +725,12 @@ public:
     void ResetDataLevel(TKelLevel* L);
     void ResetTotalLevel(TKelLevel* L);
     void VarMarkUpdate(TKelLevel* L, TKelUpdateMode Mode);
+    // UpdateLast on every variable of L.
     virtual void UpdateVars(TKelLevel* L);
+    // UpdateData on every variable of the page.
+    void UpdateData();
+    // A label of the page shows Var, a total totals it or a group breaks on it.
+    bool VarUsed(const TKelVar* Var) const;
     virtual void AddUpdateBand(TKelBand* B);
     // After B's family printed: its level's totals restart.
     void CloseBand(TKelBand* B);
@@ -822,6 +836,8 @@ private:
     int RecordCount() const;
     void ClosePage();
     void StartNewOutputPage();
+    // The first pass of a two-pass run, which only counts the pages.
+    bool CountingPass() const;
     template <typename Step>
     void WithState(TKelGroupPageStateFlag Flag, Step&& Do);
 
@@ -945,6 +961,11 @@ private:
     void ShowStatus();
     void EndPass();
     void ForgetStatusWindow();
+    // Keeps the first error that ends a step of the run for Run to raise,
+    // and shows it once through the application's exception handler.
+    void KeepRunError(const std::exception& E);
+    // Refuses a page setup that leaves no room to print, naming its values.
+    void CheckPrintableArea() const;
     bool Designing() const;
 
     bool FPrinting = false;

@@ -98,6 +98,27 @@ void TKelPage::Position(int32_t X, int32_t Y)
     FyPos = Y + TopMarginPx();
 }
 
+void TKelPage::MoveTo(int32_t X, int32_t Y)
+{
+    if (FCanvas && PrintOk())
+        FCanvas->MoveTo(FxPos + X, FyPos + Y);
+}
+
+void TKelPage::LineTo(int32_t X, int32_t Y)
+{
+    if (FCanvas && PrintOk())
+        FCanvas->LineTo(FxPos + X, FyPos + Y);
+}
+
+void TKelPage::FillRect(const TRect& Rect)
+{
+    if (!FCanvas || !PrintOk())
+        return;
+    TRect box = Rect;
+    box.Offset(FxPos, FyPos);
+    FCanvas->FillRect(box);
+}
+
 // --- Fitting ---
 
 void TKelPage::CheckHeight(int32_t nH)
@@ -206,6 +227,10 @@ void TKelPage::PrintBand(TKelBand* B, bool PageFootBand)
                     if (!FContinuous)
                         FyPos += height;
                 }
+                // The page does not break while overlays print: an overlay
+                // gets the room it has, and what does not fit is left out.
+                if (!B->EndPrint() && FGroupPageState.Contains(gpsPrintOverLays))
+                    B->AbandonPrint();
             } while (!B->EndPrint());
             B->FinishedPrint();
         } else {
@@ -358,6 +383,14 @@ int32_t TKelBand::PrintHeight(TKelPage* Page, int32_t Space)
 void TKelBand::FinishedPrint()
 {
     FBandState.Exclude(bsPrinting);
+}
+
+void TKelBand::AbandonPrint()
+{
+    if (FEndPrint)
+        return;
+    FEndPrint = true;
+    AfterPrint();
 }
 
 void TKelBand::PushDest(TKelPage* Page)

@@ -7,10 +7,25 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace ivo {
 
 namespace {
+
+// Clears a re-entry flag however the guarded work ends: left set, it would
+// make every later call return at once.
+template <typename Flag>
+class TReentryGuard {
+public:
+    explicit TReentryGuard(Flag Clear) : FClear(std::move(Clear)) {}
+    ~TReentryGuard() { FClear(); }
+    TReentryGuard(const TReentryGuard&) = delete;
+    TReentryGuard& operator=(const TReentryGuard&) = delete;
+
+private:
+    Flag FClear;
+};
 
 bool Inherited(const TComponent* Component)
 {
@@ -75,6 +90,7 @@ void TKelPage::UpdateDataLists()
     if (FInUpdateDataLists)
         return;
     FInUpdateDataLists = true;
+    const TReentryGuard guard([this] { FInUpdateDataLists = false; });
     if (FLetUpdateDataList) {
         FFullDSList.clear();
         FFullDSNames.clear();
@@ -83,7 +99,6 @@ void TKelPage::UpdateDataLists()
             FReport->RepDesign()->RefreshDataLists(this);
         }
     }
-    FInUpdateDataLists = false;
 }
 
 void TKelPage::PostUpdateVarlist()
@@ -102,6 +117,7 @@ void TKelPage::UpdateVarList()
     if (FPageState.Contains(psUpdateVarList) || FInUpdateDataLists)
         return;
     FPageState.Include(psUpdateVarList);
+    const TReentryGuard guard([this] { FPageState.Exclude(psUpdateVarList); });
     if (!HasVarId(FVars, vidDateTimeVar)) {
         auto* var = new TKelDateTimeVar(Owner());
         KelAutoSetComponentName(var, QStringLiteral("svarDateTime"), false);
@@ -141,7 +157,6 @@ void TKelPage::UpdateVarList()
     }
     if (FReport && FReport->RepDesign())
         FReport->RepDesign()->VarListUpdated(this);
-    FPageState.Exclude(psUpdateVarList);
 }
 
 }  // namespace ivo

@@ -56,6 +56,18 @@ TDataSet* TKelPage::DataSet() const
     return FDataSet;
 }
 
+void TKelPage::SetDataSet(TDataSet* Value)
+{
+    FDataSet = Value;
+    if (Value)
+        Value->FreeNotification(this);
+}
+
+bool TKelPage::CountingPass() const
+{
+    return FReport && FReport->PassCount() == 2 && FReport->Pass() == 1;
+}
+
 bool TKelPage::PrintOk()
 {
     if (FPgNum < FPageSetup->RangeStart())
@@ -63,7 +75,10 @@ bool TKelPage::PrintOk()
     const int32_t rangeEnd = FPageSetup->RangeEnd();
     if (rangeEnd == 0 || FPgNum <= rangeEnd)
         return true;
-    FAbortPrinting = true;
+    // The counting pass goes on to the end: "page N of M" needs every page
+    // of the report, not only those up to the range's end.
+    if (!CountingPass())
+        FAbortPrinting = true;
     return false;
 }
 
@@ -80,7 +95,34 @@ void TKelPage::UpdateVars(TKelLevel* L)
 {
     for (TKelVar* var : FVars)
         if (var->UpdateLevel() == L)
-            var->UpdateData();
+            var->UpdateLast();
+}
+
+void TKelPage::UpdateData()
+{
+    for (TKelVar* var : FVars)
+        var->UpdateData();
+}
+
+bool TKelPage::VarUsed(const TKelVar* Var) const
+{
+    if (!Var)
+        return false;
+    const auto shows = [Var](const TControl* Control) {
+        if (const auto* label = dynamic_cast<const TKelTVLabel*>(Control))
+            return label->Variable() == Var;
+        if (const auto* label = dynamic_cast<const TKelTotalvarLabel*>(Control))
+            return label->TotalVariable() == Var;
+        return false;
+    };
+    const auto totals = [Var](const TKelVar* Total) {
+        const auto* total = dynamic_cast<const TKelTotalvar*>(Total);
+        return total && total->Variable() == Var;
+    };
+    const auto breaks = [Var](const TKelGroup* Group) { return Group->Variable() == Var; };
+    return std::any_of(FLabels.begin(), FLabels.end(), shows) ||
+           std::any_of(FTotalVars.begin(), FTotalVars.end(), totals) ||
+           std::any_of(FGroups.begin(), FGroups.end(), breaks);
 }
 
 void TKelPage::AdvanceLevel(TKelLevel* L, void (TKelVar::*Fetch)())
@@ -405,10 +447,19 @@ void TKelPage::Process()
         }
         FPrinting = !(FDataIsFinished || FAbortPrinting);
         FInProcess = false;
-    } catch (...) {
-        // A failing record ends the loop; the pass closes with what it has.
+    } catch (const std::exception& E) {
+        // A failing record ends the loop and the pass closes with what it
+        // has, but the error is kept: a short report must not pass for a
+        // whole one.
         FInProcess = false;
         FPrinting = false;
+        if (FReport)
+            FReport->KeepRunError(E);
+    } catch (...) {
+        FInProcess = false;
+        FPrinting = false;
+        if (FReport)
+            FReport->KeepRunError(Exception(QStringLiteral("An unknown error stopped the report.")));
     }
 }
 
@@ -656,15 +707,19 @@ void TKelPage::PrintNewPageRepeats()
         const bool validGroup = FAtGroupLevel >= 0 && FAtGroupLevel < int32_t(FGroups.size());
         if (FGroupPageState.Contains(gpsPrintHead) && FHead)
             PrintRepeats(FHead);
+        // The headers of the groups in progress, printed or still printing.
         if (validGroup)
             for (int32_t i = 0; i <= FAtGroupLevel; ++i)
                 if (TKelBand* header = FGroups[size_t(i)]->Header())
                     PrintRepeats(header);
-        if (FGroupPageState.Contains(gpsPrintDetail) && FDetail)
+        // While footers close a group its last detail has printed; while
+        // the headers of a new group print, that group has no detail yet.
+        if (FGroupPageState.Contains(gpsPrintDetail) && !FGroupPageState.Contains(gpsPrintGroupHead) && FDetail)
             PrintRepeats(FDetail);
+        // Of the footers only the one printing: the outer ones come after it.
         if (validGroup && FGroupPageState.Contains(gpsPrintGroupFoot))
             for (int32_t i = FAtGroupLevel; i >= 0; --i)
-                if (TKelBand* footer = FGroups[size_t(i)]->Footer())
+                if (TKelBand* footer = FGroups[size_t(i)]->Footer(); footer && Holds(FPrintList, footer))
                     PrintRepeats(footer);
         if (FGroupPageState.Contains(gpsPrintFoot) && FFoot)
             PrintRepeats(FFoot);
@@ -677,20 +732,22 @@ void TKelPage::PrintNewPageRepeats()
 
 void TKelPage::PrintRepeats(TKelBand* B)
 {
-    auto printing = std::find(FPrintList.begin(), FPrintList.end(), B);
-    if (printing == FPrintList.end())
-        return;
     if (dynamic_cast<TKelSubDataBand*>(B) && !Holds(FPrintDataList, B))
         return;
     const std::vector<TKelBand*>& family = FPageList[size_t(B->ListPos())];
-    // Members placed before B in its family that print deeper than B mean B
-    // itself is still being printed.
-    bool complete = !IsInnermostPrinting(B);
-    for (TKelBand* member : family) {
-        if (member == B)
-            break;
-        if (std::find(printing + 1, FPrintList.end(), member) != FPrintList.end())
-            complete = false;
+    // A band that is no longer printing has printed in full: a group header
+    // of the group in progress repeats as much as one still printing.
+    bool complete = true;
+    if (auto printing = std::find(FPrintList.begin(), FPrintList.end(), B); printing != FPrintList.end()) {
+        // Members placed before B in its family that print deeper than B
+        // mean B itself is still being printed.
+        complete = !IsInnermostPrinting(B);
+        for (TKelBand* member : family) {
+            if (member == B)
+                break;
+            if (std::find(printing + 1, FPrintList.end(), member) != FPrintList.end())
+                complete = false;
+        }
     }
     if (complete && B->NewPageRepeat()) {
         RepeatPrintBandList(B);
@@ -725,8 +782,12 @@ void TKelPage::RepeatPrintBandList(TKelBand* B)
         return;
     const bool isSub = dynamic_cast<TKelSubBand*>(B) != nullptr;
     const bool keepsLevel = !isSub && B->NewPageRepeat() && B != FDetail;
-    if (keepsLevel)
+    if (keepsLevel) {
+        // The level stays listed until the band next prints; a band repeated
+        // on page after page is listed once, not once per page.
+        RemoveUpdateLevel(B->UpdateLevel());
         AddUpdateBand(B);
+    }
     for (TKelBand* member : FPageList[size_t(B->ListPos())]) {
         if (member == B) {
             if (B->NewPageRepeat())

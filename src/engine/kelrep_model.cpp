@@ -505,7 +505,15 @@ void TKelPage::Notification(TComponent* AComponent, TOperation Operation)
     TScrollBox::Notification(AComponent, Operation);
     if (Operation != opRemove || AComponent == this)
         return;
+    // The plain data set is not owned: a run after it is gone runs without
+    // data instead of reading freed memory.
+    if (AComponent == FDataSet)
+        FDataSet = nullptr;
     if (auto* source = dynamic_cast<TDataSource*>(AComponent)) {
+        if (source == DataSource()) {
+            SetDataSource(nullptr);
+            FDataSet = nullptr;
+        }
         FDataSourceManager->ForgetDataSource(source);
         // The design tools' lists never keep a data source that is gone.
         for (size_t i = FFullDSList.size(); i-- > 0;) {

@@ -25,6 +25,20 @@ bool PrinterBusy()
     return Printer()->Printing();
 }
 
+QString UnitSymbol(TKelUnits Units)
+{
+    switch (Units) {
+    case unitMiliMeters: return QStringLiteral("mm");
+    case unitCentiMeters: return QStringLiteral("cm");
+    default: return QStringLiteral("in");
+    }
+}
+
+QString Length(double Value)
+{
+    return QString::number(Value, 'g', 6);
+}
+
 // Runs an application handler that answers yes or no; a handler that
 // raises answers no.
 bool AskHandler(const std::function<void(bool&)>& Handler)
@@ -115,6 +129,8 @@ bool TKelReport::InitReport()
             pageSetup->GetIvoPrinterSetup(FPrintTo->IvoPrinterSetup());
             FPrintTo->IvoPrinterSetup().SetData();
         }
+        if (result)
+            CheckPrintableArea();
         if (FGroupPage->OutputType() == otRichText)
             FPassCount = 1;
         if (!result)
@@ -132,31 +148,68 @@ bool TKelReport::InitReport()
     }
 }
 
+void TKelReport::KeepRunError(const std::exception& E)
+{
+    // The silent abort stops a run the way it was asked to, without a word.
+    if (dynamic_cast<const EAbort*>(&E) || !FExceptionText.isEmpty())
+        return;
+    const auto* ours = dynamic_cast<const Exception*>(&E);
+    FExceptionText = ours ? ours->Message() : QString::fromUtf8(E.what());
+    TApplication::HandleException(E);
+}
+
+void TKelReport::CheckPrintableArea() const
+{
+    const TKelPage* page = FGroupPage;
+    if (page->PageWidth() > 0 && page->PageHeight() > 0)
+        return;
+    // Every page would be blank or hold a line at most, and the run would
+    // go on for pages and pages: refuse it, naming what to correct.
+    const TKelPageSetup* setup = page->PageSetup();
+    const QString unit = UnitSymbol(setup->Units());
+    const QString paper = KelPaperSizeNames().value(setup->Size()).mid(2);
+    throw Exception(QStringLiteral("The page %1 has no room to print: the paper (%2, %3 x %4 %5) less the margins "
+                                   "(left %6, top %7, right %8, bottom %9 %5) leaves %10 x %11 %5.")
+                        .arg(page->Name().isEmpty() ? page->PageName() : page->Name(), paper, Length(setup->Width()),
+                             Length(setup->Height()), unit, Length(setup->LeftMargin()), Length(setup->TopMargin()),
+                             Length(setup->RightMargin()), Length(setup->BottomMargin()))
+                        .arg(Length(setup->PrintWidth()), Length(setup->PrintHeight())));
+}
+
 void TKelReport::ProcessReport()
 {
     if (!FPrinting)
         return;
     TKelPage* page = FGroupPage;
-    if (page->Printing()) {
-        try {
+    try {
+        if (page->Printing()) {
             page->Process();
-        } catch (...) {
-            EndReport();
+            return;
         }
-        return;
-    }
-    if (FPass > 0)
-        EndPass();
-    if (FPass < FPassCount)
-        Process();
-    else
+        if (FPass > 0)
+            EndPass();
+        if (FPass < FPassCount)
+            Process();
+        else
+            EndReport();
+    } catch (const std::exception& E) {
+        KeepRunError(E);
         EndReport();
+    } catch (...) {
+        KeepRunError(Exception(QStringLiteral("An unknown error stopped the report.")));
+        EndReport();
+    }
 }
 
 void TKelReport::EndPass()
 {
     TKelPage* page = FGroupPage;
-    page->EndReport();
+    try {
+        page->EndReport();
+    } catch (const std::exception& E) {
+        // The pass still ends properly: the pages made so far are kept.
+        KeepRunError(E);
+    }
     if (FCancelPrintJob && FPrintTo) {
         FPrintTo->Abort();
         if (TKelPreviewWindow* viewer = page->FIvoViewer) {
@@ -250,7 +303,13 @@ void TKelReport::Process()
     }
     if (page->InitReport()) {
         page->BeginDoc();
-        page->StartReport();
+        try {
+            page->StartReport();
+        } catch (const std::exception& E) {
+            // As for a failing record: the pass closes with what it has.
+            KeepRunError(E);
+            page->FPrinting = false;
+        }
     } else {
         page->PageEnd();
         AfterPrint();
@@ -331,8 +390,11 @@ void TKelReport::UpdateStatus(int32_t)
 
 void TKelPage::Run()
 {
-    if (FReport)
-        FReport->Run();
+    // A copy: a label's print event may add or remove labels.
+    const std::vector<TControl*> labels = FLabels;
+    for (TControl* control : labels)
+        if (auto* label = dynamic_cast<TKelLabel*>(control); label && label->Parent() == this)
+            label->Print(this, PageHeight());
 }
 
 void TKelPage::PageStart()
@@ -532,6 +594,8 @@ void TKelReportButton::Click()
             try {
                 OnBeforeRun(page ? page->PageSetup() : nullptr);
             } catch (...) {
+                // Raising is how the handler cancels the run: nothing to
+                // report, the report just does not run.
                 run = false;
             }
         }

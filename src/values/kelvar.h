@@ -215,6 +215,9 @@ public:
     TFieldType FieldDataType() const { return GetFieldDataType(); }
     // The field's display text at the last update.
     const QString& DisplayText() const { return FDisplayText; }
+    // The data set is open and has no field named DataField (a misspelt
+    // name, say): the variable reads nothing, and the report runs on.
+    bool FieldMissing() const;
 
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void UpdateData() override;

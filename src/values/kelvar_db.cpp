@@ -106,6 +106,12 @@ TField* TKelDBVar::Field() const
     return dataSet->Fields()[FFieldNo];
 }
 
+bool TKelDBVar::FieldMissing() const
+{
+    const TDataSet* dataSet = FDataLink->DataSet();
+    return dataSet && dataSet->Active() && !dataSet->FindField(FDataField);
+}
+
 TFieldType TKelDBVar::GetFieldDataType() const
 {
     if (TField* field = Field())

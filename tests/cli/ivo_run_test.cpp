@@ -1,14 +1,25 @@
 // ivo run on the demo forms and database, and its errors.
 
+#include <QString>
+
+#include <ostream>
+
+// Readable failures for texts.
+inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }
+
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -64,6 +75,44 @@ protected:
 };
 QTemporaryDir* IvoRun::Dir = nullptr;
 QString IvoRun::Database;
+
+// A copy of the demo form Name, written to Copy, with each edit's text
+// replaced once by its replacement.
+QString EditedExample(const char* Name, const QString& Copy, const std::vector<std::pair<QString, QString>>& Edits)
+{
+    QFile source(Example(Name));
+    if (!source.open(QIODevice::ReadOnly))
+        return QString();
+    QString text = QString::fromUtf8(source.readAll());
+    for (const auto& [from, to] : Edits) {
+        const qsizetype at = text.indexOf(from);
+        if (at < 0 || text.indexOf(from, at + 1) >= 0)
+            return QString();
+        text.replace(at, from.size(), to);
+    }
+    QFile copy(Copy);
+    if (!copy.open(QIODevice::WriteOnly))
+        return QString();
+    copy.write(text.toUtf8());
+    return Copy;
+}
+
+// The texts of every page of a page file, in drawing order.
+std::vector<QStringList> PageTexts(const QString& PageFile)
+{
+    const TResult info = Ivo({"info", PageFile, "--json", "--records"});
+    std::vector<QStringList> pages;
+    for (const QJsonValue& page : QJsonDocument::fromJson(info.Out.toUtf8()).object().value("pages").toArray()) {
+        QStringList texts;
+        for (const QJsonValue& record : page[QStringLiteral("records")].toArray()) {
+            const QJsonValue text = record[QStringLiteral("fields")][QStringLiteral("Text")];
+            if (text.isString())
+                texts << text.toString();
+        }
+        pages.push_back(texts);
+    }
+    return pages;
+}
 
 bool HasPoppler()
 {
@@ -157,4 +206,102 @@ TEST_F(IvoRun, UsageErrorsExitWithTwo)
     const TResult help = Ivo({"run", "--help"});
     EXPECT_EQ(help.Status, 0);
     EXPECT_TRUE(help.Out.contains("--db PATH"));
+}
+
+TEST_F(IvoRun, PageCountOfARangeIsTheWholeReports)
+{
+    const QString all = Dir->filePath("all-pages.ivo");
+    const QString some = Dir->filePath("some-pages.ivo");
+    ASSERT_EQ(Ivo({"run", Example("orders.kfm"), "--db", Database, "-o", all}).Status, 0);
+    const TResult run = Ivo({"run", Example("orders.kfm"), "--db", Database, "--pages", "2-3", "-o", some});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    const int count = int(PageTexts(all).size());
+    ASSERT_GT(count, 3);
+    const std::vector<QStringList> pages = PageTexts(some);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Page 2 of %1").arg(count))) << pages[0].join(' ').toStdString();
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("Page 3 of %1").arg(count))) << pages[1].join(' ').toStdString();
+}
+
+TEST_F(IvoRun, CustomerHeaderSetToRepeatStartsEveryContinuedPage)
+{
+    const QString form = EditedExample("orders.kfm", Dir->filePath("orders-repeat.kfm"),
+                                       {{"BandName = 'grpCustomer Header'",
+                                         "BandName = 'grpCustomer Header'\n        NewPageRepeat = True"}});
+    ASSERT_FALSE(form.isEmpty());
+    const QString out = Dir->filePath("orders-repeat.ivo");
+    const TResult run = Ivo({"run", form, "--db", Database, "-o", out});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    const std::vector<QStringList> pages = PageTexts(out);
+    ASSERT_GT(pages.size(), 2u);
+    // Each page starts with the title and four column captions. Customers
+    // are named by a first and a last name, the only body texts of two words
+    // without digits besides the fixed ones. The customer whose orders run
+    // over a page break comes first on the next page.
+    const QStringList captions{"Orders by customer", "Order", "Date", "Ship via", "Total"};
+    const QRegularExpression twoWords(QStringLiteral("^[A-Za-z]+ [A-Za-z]+$"));
+    const auto isCustomer = [&](const QString& Text) {
+        return twoWords.match(Text).hasMatch() && Text != "Customer total" && Text != "Grand total" &&
+               Text != "Demo shop";
+    };
+    QString running;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const QStringList& texts = pages[p];
+        ASSERT_EQ(texts.mid(0, 5), captions) << "page " << p + 1;
+        ASSERT_GT(texts.size(), 5) << "page " << p + 1;
+        EXPECT_TRUE(isCustomer(texts[5])) << "page " << p + 1 << " starts with " << texts[5].toStdString();
+        if (p > 0 && !running.isEmpty()) {
+            EXPECT_EQ(texts[5], running) << "page " << p + 1;
+        }
+        running.clear();
+        for (qsizetype i = 5; i < texts.size(); ++i) {
+            if (isCustomer(texts[i]))
+                running = texts[i];
+            else if (texts[i] == "Customer total")
+                running.clear();
+        }
+    }
+}
+
+TEST_F(IvoRun, ErrorInADetailLabelFailsTheRunNamingIt)
+{
+    // The order total's label shows the running total itself, which cannot
+    // be read as a value.
+    const QString form = EditedExample("orders.kfm", Dir->filePath("orders-broken-label.kfm"),
+                                       {{"          Variable = var_total\n", "          Variable = totAmount\n"}});
+    ASSERT_FALSE(form.isEmpty());
+    const QString out = Dir->filePath("broken-label.pdf");
+    const TResult run = Ivo({"run", form, "--db", Database, "-o", out});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "ivo: " + form + ": invalid access to totalvar: totAmount\n");
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+TEST_F(IvoRun, PageSetupWithoutRoomToPrintFailsTheRunNamingItsValues)
+{
+    const QString form = EditedExample("orders.kfm", Dir->filePath("orders-no-room.kfm"),
+                                       {{"PageSetup.TopMargin = 15", "PageSetup.TopMargin = 200"},
+                                        {"PageSetup.BottomMargin = 15", "PageSetup.BottomMargin = 200"}});
+    ASSERT_FALSE(form.isEmpty());
+    const QString out = Dir->filePath("no-room.pdf");
+    const TResult run = Ivo({"run", form, "--db", Database, "-o", out});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, "ivo: " + form +
+                           ": the page ReportPage has no room to print: the paper (A4, 210 x 297 mm) less the margins "
+                           "(left 15, top 200, right 15, bottom 200 mm) leaves 180 x -103 mm\n");
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+TEST_F(IvoRun, MisspeltFieldIsWarnedAboutOnceAndTheReportStillRuns)
+{
+    const QString form = EditedExample("orders.kfm", Dir->filePath("orders-misspelt.kfm"),
+                                       {{"DataField = 'ship_via'", "DataField = 'shipvia'"}});
+    ASSERT_FALSE(form.isEmpty());
+    const QString out = Dir->filePath("misspelt.ivo");
+    const TResult run = Ivo({"run", form, "--db", Database, "-o", out});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err, "ivo: " + form +
+                           ": warning: variable var_ship_via: the data set qryOrders has no field \"shipvia\", so the "
+                           "variable prints nothing; its fields are id, order_date, ship_via, total, customer\n");
+    EXPECT_TRUE(QFile::exists(out));
 }

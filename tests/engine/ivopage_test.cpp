@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace ivo;
 using namespace ivo::test;
 
@@ -17,8 +19,22 @@ public:
     QStringList Names;
     int Rebuilt = 0;
 
-    void RefreshDataLists(TKelPage* Page) override { Page->SetFullDSLists(Sources, Names); }
-    void VarListUpdated(TKelPage*) override { ++Rebuilt; }
+    // The next call of each fails, as a design tool in trouble would.
+    bool FailRefresh = false;
+    bool FailRebuilt = false;
+
+    void RefreshDataLists(TKelPage* Page) override
+    {
+        if (std::exchange(FailRefresh, false))
+            throw Exception("cannot list the data sources");
+        Page->SetFullDSLists(Sources, Names);
+    }
+    void VarListUpdated(TKelPage*) override
+    {
+        if (std::exchange(FailRebuilt, false))
+            throw Exception("cannot show the variables");
+        ++Rebuilt;
+    }
 };
 
 struct DesignedReport : ReportForm {
@@ -120,4 +136,20 @@ TEST(DataSourceGuides, RoundTripThroughAForm)
     ASSERT_NE(loadedPage, nullptr);
     EXPECT_EQ(back->UpdateLevel(), loadedPage->DetailLevel());
     EXPECT_EQ(loadedPage->DataSourceList(), std::vector<TKelDSGuide*>{back});
+}
+
+TEST(DataSourceGuides, UpdatesGoOnAfterADesignToolFailed)
+{
+    DesignedReport f;
+    f.Designer->FailRefresh = true;
+    EXPECT_THROW(f.Page->UpdateDataLists(), Exception);
+    EXPECT_FALSE(f.Page->InUpdateDataLists());
+    f.Page->UpdateDataLists();
+    EXPECT_EQ(f.Page->FullDSList().size(), 2u) << "the next update is not skipped";
+
+    f.Designer->FailRebuilt = true;
+    EXPECT_THROW(f.Page->UpdateVarList(), Exception);
+    EXPECT_FALSE(f.Page->PageState().Contains(psUpdateVarList));
+    f.Page->UpdateVarList();
+    EXPECT_EQ(f.Designer->Rebuilt, 1);
 }

@@ -210,3 +210,43 @@ TEST(BandPrinting, LineTallerThanThePageDoesNotStopTheReport)
         all << page;
     EXPECT_EQ(all.filter(QRegularExpression("^[12ABC]$")), (QStringList{"A", "1", "B", "C", "2"}));
 }
+
+TEST(BandPrinting, StretchingOverlayThatDoesNotFitPrintsWhatFitsAndEnds)
+{
+    struct Case {
+        const char* Name;
+        int TopOffset;  // from the top margin
+        int Lines;
+        bool FirstLinePrints;
+    };
+    // The page has 192 printable pixels, the last 20 for the page footer.
+    const Case cases[] = {
+        {"more lines than a page", 0, 40, true},
+        {"one line in the page footer's zone", 180, 1, false},
+    };
+    for (const Case& c : cases) {
+        ReportForm f;
+        f.Page->PageSetup()->SetHeight(3);
+        f.Text(f.Page->PageFoot(), "PF");
+        f.Value(f.Page->Detail(), f.Field("Id"));
+        f.AddOrder(1, "Ann", 1);
+        auto* overlay = new TKelOverlayBand(&f.Form);
+        overlay->SetParent(f.Page);
+        overlay->SetHeight(20);
+        overlay->SetStretch(true);
+        overlay->SetTopOffset(c.TopOffset);
+        TKelTextLabel* text = f.Text(overlay, QString(), 0, 0, 300, 16);
+        text->SetWrapText(true);
+        text->SetLines(Lines("O", 1, c.Lines).split('\n'));
+        int ended = 0;
+        overlay->OnAfterPrint = [&](TKelBand*) { ++ended; };
+
+        const std::vector<QStringList> pages = f.Run();
+        ASSERT_EQ(pages.size(), 1u) << c.Name;
+        EXPECT_TRUE(pages[0].contains("1")) << c.Name;
+        EXPECT_TRUE(pages[0].contains("PF")) << c.Name;
+        EXPECT_EQ(pages[0].contains("O1"), c.FirstLinePrints) << c.Name;
+        EXPECT_FALSE(pages[0].contains(QStringLiteral("O%1").arg(c.Lines))) << c.Name << ": the last line does not fit";
+        EXPECT_EQ(ended, 1) << c.Name;
+    }
+}

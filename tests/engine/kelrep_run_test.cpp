@@ -468,3 +468,140 @@ TEST(ReportButton, RunsWithItsChoicesAndThenItsOwnClick)
     f.Report->Free();
     EXPECT_EQ(button->Report(), nullptr);
 }
+
+TEST(ReportRun, TwoPassesCountTheWholeReportWhateverThePageRange)
+{
+    ShortPageReport f;
+    f.AddOrders(15);
+    f.ShowIds();
+    auto* pageOf = new TKelExprVar(&f.Form);
+    pageOf->SetParent(f.Page);
+    pageOf->SetDataType(dtypeString);
+    pageOf->SetUpdateLevel(f.Page->PageFoot()->UpdateLevel());
+    pageOf->OnGetData = [&](TKelExprVar* Var) {
+        Var->DataNow()->SetAsString(QStringLiteral("Page %1 of %2").arg(f.Page->PageNumber()).arg(f.Page->PageCount()));
+    };
+    f.Value(f.Page->PageFoot(), pageOf, 200);
+    f.Page->SetTwoPass(true);
+    // Seven records a page: three pages, of which only the second is made.
+    f.Page->PageSetup()->SetRangeStart(2);
+    f.Page->PageSetup()->SetRangeEnd(2);
+    const auto pages = f.Run();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(pages[0].contains("8"));
+    EXPECT_TRUE(pages[0].contains("Page 2 of 3")) << pages[0].join(' ').toStdString();
+}
+
+TEST(ReportRun, ErrorThatEndsThePassIsKeptReportedOnceAndRaised)
+{
+    struct Case {
+        const char* Name;
+        bool PageHeaderFails;  // else the detail of record 3 fails
+        bool TwoPass;
+        QStringList Expected;
+    };
+    // The pass closes with what it has: report footer and last page footer.
+    const Case cases[] = {
+        {"a detail record", false, false, {"PH", "1", "ok", "2", "ok", "RF", "PF"}},
+        {"a detail record, in both passes", false, true, {"PH", "1", "ok", "2", "ok", "RF", "PF"}},
+        {"the page header at the start", true, false, {"RF", "PF"}},
+    };
+    for (const Case& c : cases) {
+        ReportedErrors errors;
+        ShortPageReport f;
+        f.AddOrders(5);
+        f.ShowIds();
+        f.Text(f.Page->Foot(), "RF");
+        TKelBand* band = c.PageHeaderFails ? f.Page->PageHead() : f.Page->Detail();
+        auto* check = new TKelExprVar(&f.Form);
+        check->SetParent(f.Page);
+        check->SetDataType(dtypeString);
+        check->SetUpdateLevel(band->UpdateLevel());
+        check->OnGetData = [&](TKelExprVar* Var) {
+            if (c.PageHeaderFails || f.Orders->FindField("Id")->AsInteger() == 3)
+                throw Exception("no value here");
+            Var->DataNow()->SetAsString("ok");
+        };
+        f.Value(band, check, 300);
+        f.Page->SetTwoPass(c.TwoPass);
+
+        try {
+            f.Report->Run();
+            ADD_FAILURE() << c.Name << ": the run passed for a whole report";
+        } catch (const Exception& E) {
+            EXPECT_EQ(E.Message(), "no value here") << c.Name;
+        }
+        EXPECT_EQ(f.Report->ExceptionText(), "no value here") << c.Name;
+        EXPECT_EQ(errors.Messages, QStringList{"no value here"}) << c.Name;
+        EXPECT_FALSE(f.Report->Printing()) << c.Name;
+        std::unique_ptr<TIvoIvoFile> file = f.Page->TakeIvoFile();
+        ASSERT_NE(file, nullptr) << c.Name;
+        EXPECT_EQ(Flatten(PageTexts(*file)), c.Expected) << c.Name;
+    }
+}
+
+TEST(ReportRun, SilentAbortInARecordStopsTheReportWithoutAnError)
+{
+    ReportedErrors errors;
+    ShortPageReport f;
+    f.AddOrders(5);
+    f.ShowIds();
+    auto* stop = new TKelExprVar(&f.Form);
+    stop->SetParent(f.Page);
+    stop->SetDataType(dtypeString);
+    stop->SetUpdateLevel(f.Page->Detail()->UpdateLevel());
+    stop->OnGetData = [&](TKelExprVar*) {
+        if (f.Orders->FindField("Id")->AsInteger() == 3)
+            Abort();
+    };
+    EXPECT_EQ(Flatten(f.Run()), (QStringList{"PH", "1", "2", "PF"}));
+    EXPECT_TRUE(f.Report->ExceptionText().isEmpty());
+    EXPECT_TRUE(errors.Messages.isEmpty());
+}
+
+TEST(ReportRun, PageWithoutRoomToPrintDoesNotStart)
+{
+    struct Case {
+        const char* Name;
+        TKelUnits Units;
+        TKelPaperSize Size;
+        double Height, Top, Bottom, Left, Right;
+        QStringList Named;  // parts of the message
+    };
+    const Case cases[] = {
+        {"no height", unitInches, psCustom, 0, 0.5, 0.5, 0.5, 0.5,
+         {"ReportPage", "(Custom, 8.5 x 0 in)", "top 0.5", "leaves 7.5 x -1 in"}},
+        {"margins taller than the paper", unitMiliMeters, psA4, 297, 200, 200, 10, 10,
+         {"ReportPage", "A4", "x 297 mm", "top 200", "bottom 200 mm", "x -103 mm"}},
+        {"margins wider than the paper", unitInches, psCustom, 11, 0.5, 0.5, 4.5, 4, {"left 4.5", "right 4"}},
+    };
+    for (const Case& c : cases) {
+        ShortPageReport f;
+        f.AddOrders(3);
+        f.ShowIds();
+        TKelPageSetup* setup = f.Page->PageSetup();
+        setup->SetUnits(c.Units);
+        setup->SetSize(c.Size);
+        setup->SetHeight(c.Height);
+        if (c.Size == psCustom)
+            setup->SetWidth(8.5);
+        setup->SetTopMargin(c.Top);
+        setup->SetBottomMargin(c.Bottom);
+        setup->SetLeftMargin(c.Left);
+        setup->SetRightMargin(c.Right);
+        int passes = 0;
+        f.Report->OnBeforePrint = [&](TKelReport*) { ++passes; };
+        try {
+            f.Report->Run();
+            ADD_FAILURE() << c.Name << ": the run started";
+        } catch (const Exception& E) {
+            EXPECT_TRUE(E.Message().startsWith("The page ReportPage has no room to print: ")) << E.Message().toStdString();
+            for (const QString& part : c.Named)
+                EXPECT_TRUE(E.Message().contains(part)) << c.Name << ": " << E.Message().toStdString();
+        }
+        EXPECT_EQ(passes, 0) << c.Name;
+        EXPECT_EQ(f.Page->TakeIvoFile(), nullptr) << c.Name;
+        EXPECT_FALSE(f.Report->Printing()) << c.Name;
+        EXPECT_EQ(setup->Height(), c.Height) << c.Name << ": the page setup is restored";
+    }
+}

@@ -193,3 +193,21 @@ TEST(KelDBVar, TextTablesNeverGiveNulls)
     Update(qty);
     EXPECT_FALSE(qty->IsNull()) << "a text table's empty value is not null";
 }
+
+TEST(KelDBVar, FieldMissingOnlyWhenTheOpenDataSetLacksIt)
+{
+    DataForm f;
+    TKelDBVar* misspelt = f.Var("Custmer");
+    TKelDBVar* present = f.Var("customer");
+    TKelDBVar* unnamed = f.Var("");
+    auto* unbound = new TKelDBVar(&f.Form);
+    unbound->SetParent(f.Page);
+    unbound->SetDataField("Customer");
+    // A closed data set cannot tell which fields it will have.
+    EXPECT_FALSE(misspelt->FieldMissing());
+    f.Orders->Open();
+    EXPECT_TRUE(misspelt->FieldMissing());
+    EXPECT_FALSE(present->FieldMissing()) << "field names match in any case";
+    EXPECT_TRUE(unnamed->FieldMissing());
+    EXPECT_FALSE(unbound->FieldMissing()) << "without a data source there is no field to miss";
+}
