@@ -9,7 +9,9 @@
 #include <QHash>
 #include <QPainter>
 #include <QRawFont>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -217,6 +219,73 @@ QColor TextQColor(TColor Color)
     return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
 }
 
+// A text the per-character table cannot draw (other scripts, characters
+// its font lacks) at explicit advances. Qt shapes the whole text, with
+// right-to-left runs, joined forms and fallback fonts, as when it draws it
+// without advances; each cluster of characters then keeps its glyphs but
+// stands in a cell as wide as its characters' advances, the cells side by
+// side in the order the clusters are shown. Painters that keep text only
+// when given its characters get each cluster's characters in its cell.
+void DrawSpacedText(QPainter& Painter, const TFontMetricsCache& Cache, int Left, int Baseline, const QString& Text,
+                    const int* Dx, bool GlyphRunsKeepText)
+{
+    QTextLayout layout(Text, Cache.Font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    // The paragraph direction the painter gives text drawn without advances.
+    option.setTextDirection(Painter.layoutDirection());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        return;
+    }
+    line.setLineWidth(1e6);
+    layout.endLayout();
+
+    struct TCluster {
+        int From, Length;
+        double NaturalLeft;
+        int64_t Width;
+        QList<QGlyphRun> Runs;
+    };
+    std::vector<TCluster> clusters;
+    for (int from = 0; from < Text.size();) {
+        int to = layout.nextCursorPosition(from, QTextLayout::SkipCharacters);
+        if (to <= from)
+            to = from + 1;
+        TCluster cluster{from, to - from, line.cursorToX(from), 0, layout.glyphRuns(from, to - from)};
+        for (int i = from; i < to; ++i)
+            cluster.Width += Dx[i];
+        // Glyph origins are the cluster's left edge whatever the direction.
+        bool first = true;
+        for (const QGlyphRun& run : cluster.Runs)
+            for (const QPointF& p : run.positions()) {
+                cluster.NaturalLeft = first ? p.x() : std::min(cluster.NaturalLeft, p.x());
+                first = false;
+            }
+        clusters.push_back(std::move(cluster));
+        from = to;
+    }
+    std::stable_sort(clusters.begin(), clusters.end(),
+                     [](const TCluster& A, const TCluster& B) { return A.NaturalLeft < B.NaturalLeft; });
+
+    Painter.setFont(Cache.Font);
+    const double layoutBaseline = line.y() + line.ascent();
+    int64_t cell = Left;
+    for (const TCluster& cluster : clusters) {
+        if (GlyphRunsKeepText) {
+            const QPointF shift(double(cell) - cluster.NaturalLeft, Baseline - layoutBaseline);
+            for (const QGlyphRun& run : cluster.Runs)
+                Painter.drawGlyphRun(shift, run);
+        } else {
+            Painter.drawText(QPointF(double(cell), Baseline), Text.mid(cluster.From, cluster.Length));
+        }
+        cell += cluster.Width;
+    }
+}
+
 }  // namespace
 
 const TFontMetricsCache& TDeviceContext::FontCache() const
@@ -274,7 +343,7 @@ void TDeviceContext::ExtTextOut(int X, int Y, uint32_t Options, const TRect* ARe
 void TDeviceContext::DrawTextRun(int X, int Y, const QString& Text, const int* Dx, bool Opaque)
 {
     const TFontMetricsCache& cache = FontCache();
-    const bool simple = Dx || cache.IsSimple(Text);
+    const bool simple = cache.IsSimple(Text);
     int64_t total = 0;
     if (Dx)
         for (qsizetype i = 0; i < Text.size(); ++i)
@@ -314,7 +383,7 @@ void TDeviceContext::DrawTextRun(int X, int Y, const QString& Text, const int* D
         double x = left;
         for (qsizetype i = 0; i < Text.size(); ++i) {
             const char16_t c = Text[i].unicode();
-            glyphs << cache.Glyph(c < 0x0590 ? c : u'?');
+            glyphs << cache.Glyph(c);
             positions << QPointF(x, 0);
             x += Dx ? Dx[i] : cache.CharAdvance(c);
         }
@@ -326,16 +395,7 @@ void TDeviceContext::DrawTextRun(int X, int Y, const QString& Text, const int* D
         run.setStrikeOut(cache.LogFont.lfStrikeOut != 0);
         FPainter->drawGlyphRun(QPointF(0, baseline), run);
     } else if (Dx) {
-        // Every character where the advances put it.
-        FPainter->setFont(cache.Font);
-        double x = left;
-        for (qsizetype i = 0; i < Text.size(); ++i) {
-            const qsizetype units = Text[i].isHighSurrogate() && i + 1 < Text.size() ? 2 : 1;
-            FPainter->drawText(QPointF(x, baseline), Text.mid(i, units));
-            for (qsizetype u = 0; u < units; ++u)
-                x += Dx[i + u];
-            i += units - 1;
-        }
+        DrawSpacedText(*FPainter, cache, left, baseline, Text, Dx, FGlyphRunsKeepText);
     } else {
         FPainter->setFont(cache.Font);
         FPainter->drawText(QPointF(left, baseline), Text);

@@ -844,36 +844,110 @@ void TIvoIvoFile::ReadObjectTable(TStream& LoadStream, bool Ansi)
     }
 }
 
-void TIvoIvoFile::WriteFile(TStream& Target, const TIvoPrinterSetup& StartSetup, int StartPage, int EndPage)
+namespace {
+
+// Writes each record it is handed in the current version's encodings, and
+// notes a record of an application type, which it cannot read.
+class TRecordConverter {
+public:
+    explicit TRecordConverter(TStream& Target) : FTarget(Target) {}
+
+    template <class R>
+    void operator()(const R& Record)
+    {
+        FBytes.resize(0);
+        TIvoFieldWriter w(FBytes);
+        w(int16_t(R::Type));
+        R::Fields(Record, w);
+        FTarget.WriteBuffer(FBytes.constData(), FBytes.size());
+    }
+    void Unknown(int) { FForeign = true; }
+    bool Foreign() const { return FForeign; }
+
+private:
+    TStream& FTarget;
+    QByteArray FBytes;
+    bool FForeign = false;
+};
+
+// A description or face name as the ANSI text of older files: Count bytes,
+// at most Count - 1 characters and a terminating zero.
+void WriteAnsiText(TIvoByteWriter& W, const QString& Text, int Count)
 {
-    if (EndPage == 0)
-        EndPage = PageCount();
-    // Offsets of the pages written, counted from the first of them.
-    // A damaged index cannot point the copy outside the record stream.
-    const int64_t size = FStream ? FStream->Size() : 0;
-    const int64_t first = StartPage <= PageCount() ? std::clamp<int64_t>(PagePos(StartPage), 0, size) : 0;
-    const int64_t end = EndPage < PageCount() ? std::clamp<int64_t>(PagePos(EndPage + 1), first, size) : size;
+    const QByteArray ansi = IvoStringToAnsi(Text.left(Count - 1));
+    W.Bytes(ansi.constData(), ansi.size());
+    W.Bytes(QByteArray(Count - ansi.size(), '\0').constData(), Count - ansi.size());
+}
+
+}  // namespace
+
+bool TIvoIvoFile::ConvertPages(int StartPage, int EndPage, TStream& Records, std::vector<int32_t>& Offsets)
+{
+    TRecordConverter convert(Records);
+    for (int page = StartPage; page <= EndPage; ++page) {
+        Offsets.push_back(int32_t(Records.Position()));
+        // A page plays up to its end or to a record that cannot be read; its
+        // copy holds the records before that and then ends.
+        VisitPage(page, convert);
+        if (convert.Foreign())
+            return false;
+        convert(TIvoRecPageEnd{});
+    }
+    return true;
+}
+
+void TIvoIvoFile::WriteHead(TStream& Target, const TIvoPrinterSetup& StartSetup, float Version,
+                            const std::vector<int32_t>& Offsets)
+{
+    const bool ansi = Version < 5.0f;
     QByteArray head;
     TIvoByteWriter w(head);
     TIvoFileHeader header = IvoFileHeader;
     header.Key = IvoFileKey;
-    header.Version = IvoFileVersion;
+    header.Version = Version;
     header.Description = FDescription.left(IvoDescriptionLength);
-    w.Header(header);
+    if (ansi) {
+        w.Bytes(header.Name, 3);
+        w.LongInt(header.Key);
+        w.Single(header.Version);
+        w.LongInt(header.HeaderLen);
+        WriteAnsiText(w, header.Description, IvoDescriptionLength + 1);
+    } else {
+        w.Header(header);
+    }
     TIvoFileInfo info = IvoFileInfo;
-    info.Pages = std::max(0, EndPage - StartPage + 1);
+    info.Pages = int32_t(Offsets.size());
     info.Objects = uint16_t(FObjects.size());
     w.Info(info);
-    w.Word(TIvoRecPrinterSetup::Type);
-    const QByteArray setup = StartSetup.RecordBody();
-    w.Bytes(setup.constData(), setup.size());
+    if (Version < 4.0f) {
+        TIvoFilePrinterInfo printerInfo;
+        StartSetup.GetPrintInfo(printerInfo);
+        QByteArray body;
+        TIvoByteWriter(body).PrinterInfo(printerInfo);
+        w.Bytes(body.constData(),
+                Version < 3.0f ? TIvoFilePrinterInfo::ShortByteSize : TIvoFilePrinterInfo::ByteSize);
+    } else {
+        w.Word(TIvoRecPrinterSetup::Type);
+        const QByteArray setup = StartSetup.RecordBody();
+        w.Bytes(setup.constData(), setup.size());
+    }
     w.LongInt(int32_t(FUserStream->Size()));
     w.Bytes(FUserStream->Memory(), FUserStream->Size());
-    for (int page = StartPage; page <= EndPage; ++page)
-        w.LongInt(int32_t(PagePos(page) - first));
+    for (int32_t offset : Offsets)
+        w.LongInt(offset);
     for (const auto& entry : FObjects) {
         switch (entry->ObjectType) {
-        case aotFont: w.Word(IvoFileObjectFont); w.LogFont(entry->LogFont); break;
+        case aotFont:
+            w.Word(IvoFileObjectFont);
+            if (ansi) {
+                QByteArray font;
+                TIvoByteWriter(font).LogFont(entry->LogFont);
+                w.Bytes(font.constData(), TIvoLogFont::AttributeByteSize);
+                WriteAnsiText(w, entry->LogFont.Name, IvoFaceNameLength + 1);
+            } else {
+                w.LogFont(entry->LogFont);
+            }
+            break;
         case aotPen: w.Word(IvoFileObjectPen); w.LogPen(entry->LogPen); break;
         case aotBrush: w.Word(IvoFileObjectBrush); w.LogBrush(entry->LogBrush); break;
         case aotNone: w.Word(0); break;
@@ -885,6 +959,36 @@ void TIvoIvoFile::WriteFile(TStream& Target, const TIvoPrinterSetup& StartSetup,
     std::memcpy(head.data() + 11, &headerLen, 4);
     IvoFileHeader.HeaderLen = headerLen;
     Target.WriteBuffer(head.constData(), head.size());
+}
+
+void TIvoIvoFile::WriteFile(TStream& Target, const TIvoPrinterSetup& StartSetup, int StartPage, int EndPage)
+{
+    if (EndPage == 0)
+        EndPage = PageCount();
+    // The records of an older file are written in the current encodings
+    // under the current version's header. A file whose pages hold records
+    // of application types keeps its own version and records instead.
+    if (Version() < IvoFileVersion && FStream) {
+        TIvoStream records;
+        std::vector<int32_t> offsets;
+        if (ConvertPages(StartPage, EndPage, records, offsets)) {
+            WriteHead(Target, StartSetup, IvoFileVersion, offsets);
+            if (records.Size() > 0) {
+                records.SetPosition(0);
+                Target.CopyFrom(records, records.Size());
+            }
+            return;
+        }
+    }
+    // Offsets of the pages written, counted from the first of them.
+    // A damaged index cannot point the copy outside the record stream.
+    const int64_t size = FStream ? FStream->Size() : 0;
+    const int64_t first = StartPage <= PageCount() ? std::clamp<int64_t>(PagePos(StartPage), 0, size) : 0;
+    const int64_t end = EndPage < PageCount() ? std::clamp<int64_t>(PagePos(EndPage + 1), first, size) : size;
+    std::vector<int32_t> offsets;
+    for (int page = StartPage; page <= EndPage; ++page)
+        offsets.push_back(int32_t(PagePos(page) - first));
+    WriteHead(Target, StartSetup, Version() < IvoFileVersion ? Version() : IvoFileVersion, offsets);
     if (FStream && end > first) {
         const int64_t saved = FStream->Position();
         FStream->SetPosition(first);

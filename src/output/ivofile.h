@@ -407,6 +407,15 @@ private:
                             const TIvoLogBrush* Brush);
     // Writes pages StartPage to EndPage (all pages when EndPage is 0).
     void WriteFile(TStream& Target, const TIvoPrinterSetup& StartSetup, int StartPage = 1, int EndPage = 0);
+    // Everything before the record stream, in the layout of Version, for
+    // pages at Offsets of the record stream that follows.
+    void WriteHead(TStream& Target, const TIvoPrinterSetup& StartSetup, float Version,
+                   const std::vector<int32_t>& Offsets);
+    // The records of pages StartPage to EndPage in the current version's
+    // encodings into Records, each page's offset into Offsets. False when a
+    // page holds a record of an application type: its payload is the
+    // handler's to read, in the encodings of the file's own version.
+    bool ConvertPages(int StartPage, int EndPage, TStream& Records, std::vector<int32_t>& Offsets);
     void WriteFileTo(const QString& FileName, const TIvoPrinterSetup& StartSetup, int StartPage = 1,
                      int EndPage = 0);
     void CheckPageRange(int StartPage, int EndPage) const;

@@ -308,9 +308,11 @@ public:
     {
         const TRect rect = Rect(R.Rect);
         const auto shade = TIvoShadePercent(uint8_t(R.Shade));
+        // A shade the list does not name draws the medium pattern, as on a
+        // printer; only spNone draws nothing.
         if (FExport)
             FExport->ShadeRect(rect, shade);
-        else if (DC && shade <= spLight)
+        else if (DC)
             IvoShadeRect(DC, rect, shade);
     }
 

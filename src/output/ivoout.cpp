@@ -557,10 +557,20 @@ void TIvoOutput::ApplyPrinterSetup()
         IvoApplyPrinterSetup(*FIvoPrinterSetup);
 }
 
+void TIvoOutput::RestoreDocumentSetup()
+{
+    if (!FDocumentSetup)
+        return;
+    FIvoPrinterSetup->Assign(FDocumentSetup.get());
+    FDocumentSetup.reset();
+}
+
 void TIvoOutput::BeginDoc()
 {
     FLoadPercent = 0;
     FIvoViewer = nullptr;
+    FDocumentSetup = std::make_unique<TIvoPrinterSetup>();
+    FDocumentSetup->Assign(FIvoPrinterSetup.get());
     switch (FDestination) {
     case adPrinter:
         if (!FPrinter)
@@ -650,6 +660,7 @@ void TIvoOutput::EndDoc()
 {
     FLoadPercent = 100;
     FIvoCanvas->SetHandle(nullptr);
+    RestoreDocumentSetup();
     switch (FDestination) {
     case adPrinter:
         if (!FPrinter)
@@ -682,6 +693,7 @@ void TIvoOutput::EndDoc()
 void TIvoOutput::Abort()
 {
     FIvoCanvas->SetHandle(nullptr);
+    RestoreDocumentSetup();
     if (FDestination == adPrinter) {
         if (FPrinter)
             FPrinter->Abort();

@@ -199,6 +199,10 @@ public:
     TIvoOutput(const TIvoOutput&) = delete;
     TIvoOutput& operator=(const TIvoOutput&) = delete;
 
+    // A document may change the printer setup from page to page (and the
+    // engine clears its marks after every page); EndDoc and Abort give it
+    // back as BeginDoc found it, so that the next document, such as the
+    // second pass of a two-pass report, starts with the same settings.
     void BeginDoc();
     void NewPage();
     void EndPage();
@@ -239,6 +243,7 @@ public:
 
 private:
     void ApplyPrinterSetup();
+    void RestoreDocumentSetup();
 
     TIvoPrintJob* FPrinter = nullptr;
     TIvoDestination FDestination = adPrinter;
@@ -247,6 +252,9 @@ private:
     QString FFileName;
     std::unique_ptr<TIvoIvoFile> FIvoFile;
     std::unique_ptr<TIvoPrinterSetup> FIvoPrinterSetup;
+    // The printer setup as the current document began; null between
+    // documents.
+    std::unique_ptr<TIvoPrinterSetup> FDocumentSetup;
     int32_t FPixelsPerInchX;
     int32_t FPixelsPerInchY;
     float FLoadPercent = 0;

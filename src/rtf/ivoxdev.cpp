@@ -4,6 +4,7 @@
 #include "rtf/ivoxdev.h"
 
 #include "host/devicecontext.h"
+#include "host/printers.h"
 #include "host/sysutils.h"
 #include "host/typinfo.h"
 
@@ -60,19 +61,38 @@ private:
 
 // --- Sheets and file names ---
 
+namespace {
+
+// A sheet's width and length in inches, upright; false when they are not
+// known (a sheet of no size cannot be drawn on).
+bool SheetSize(double Width, double Length, double& AWidth, double& ALength)
+{
+    if (!(Width > 0 && Length > 0))
+        return false;
+    AWidth = Width;
+    ALength = Length;
+    return true;
+}
+
+}  // namespace
+
 TIvoPageSheet IvoPageSheet(TIvoIvoFile& File, int Page)
 {
+    // A page's settings hold its paper's length and width only where they
+    // were set for it (the paper number always): without them, the paper
+    // number's documented size stands, and then the file's own settings.
     TIvoPrinterSetup setup;
     setup.Assign(&File.IvoPrinterSetup());
+    setup.SetLength(0);
+    setup.SetWidth(0);
     if (File.PageCount() > 0)
         File.GetPagePrinterInfo(setup, Page);
     TIvoPageSheet sheet;
     sheet.PaperSize = setup.PaperSize();
-    // A sheet of no size cannot be drawn on; such settings are damaged.
-    if (setup.Width() > 0 && setup.Length() > 0) {
-        sheet.Width = setup.Width();
-        sheet.Length = setup.Length();
-    }
+    const TSize documented = PaperCodeSize(setup.PaperSize());
+    if (!SheetSize(setup.Width(), setup.Length(), sheet.Width, sheet.Length) &&
+        !SheetSize(documented.cx / 254.0, documented.cy / 254.0, sheet.Width, sheet.Length))
+        SheetSize(File.IvoPrinterSetup().Width(), File.IvoPrinterSetup().Length(), sheet.Width, sheet.Length);
     // Settings give the sheet as it lies; older files gave it upright.
     if (setup.Orientation() == 2 && sheet.Width < sheet.Length)
         std::swap(sheet.Width, sheet.Length);

@@ -136,6 +136,45 @@ TEST(IvoCanvas, NewPagesCarryTheOutputsPrinterSetupAndProgress)
     EXPECT_EQ(taken->PageCount(), 2);
 }
 
+TEST(IvoCanvas, EveryDocumentStartsWithThePrinterSetupItWasGiven)
+{
+    // As in a two-pass report: the first pass draws nowhere and, like every
+    // pass, clears the marks after each page and may change a page's
+    // settings; the second pass still records the paper it was given.
+    for (const bool abort : {false, true}) {
+        SCOPED_TRACE(abort);
+        TIvoOutput output;
+        TIvoPrinterSetup a4;
+        a4.SetPaperSize(9);
+        a4.SetLength(297 / 25.4);
+        a4.SetWidth(210 / 25.4);
+        output.SetIvoPrinterSetup(a4);
+        RecordInto(output, adNoWhere);
+        output.EndPage();
+        output.IvoPrinterSetup().ClearSettings();
+        output.IvoPrinterSetup().SetOrientation(2);
+        output.StartPage();
+        if (abort)
+            output.Abort();
+        else
+            output.EndDoc();
+        EXPECT_TRUE(output.IvoPrinterSetup().IsSet(apsPaperLength));
+        EXPECT_EQ(output.IvoPrinterSetup().Orientation(), 1);
+
+        RecordInto(output, adIvoFile);
+        output.EndDoc();
+        TMemoryStream saved;
+        output.IvoFile()->SaveToStream(saved);
+        TIvoIvoFile loaded;
+        loaded.LoadFromStream(saved);
+        TIvoPrinterSetup page1;
+        EXPECT_TRUE(loaded.GetPagePrinterInfo(page1, 1));
+        EXPECT_NEAR(page1.Length() * 25.4, 297, 0.1);
+        EXPECT_NEAR(page1.Width() * 25.4, 210, 0.1);
+        EXPECT_NEAR(loaded.IvoPrinterSetup().Length() * 25.4, 297, 0.1);
+    }
+}
+
 TEST(IvoCanvas, AbortOfAFileRunStillWritesThePages)
 {
     QTemporaryDir dir;

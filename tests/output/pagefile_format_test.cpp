@@ -406,6 +406,140 @@ TEST(PageFileFormat, Version4WithAnsiTextAndSetupBlock)
     EXPECT_EQ(PlayedCalls(loaded, 1), (QStringList{QStringLiteral("Textout 7 8 héllo"), QStringLiteral("PTextout 1 1 abc")}));
 }
 
+// --- Saving files of older versions ---
+
+namespace {
+
+// A String field of Version: a SmallInt length before version 4.
+Bytes AnsiString(float Version, const char* Text)
+{
+    Bytes b;
+    if (Version >= 4.0f)
+        b.i32(int32_t(strlen(Text)));
+    else
+        b.i16(int16_t(strlen(Text)));
+    return b.ascii(Text);
+}
+
+// The printer settings at the start of a page, as Version wrote them.
+Bytes PageSettings(float Version, int16_t Orientation)
+{
+    Bytes b;
+    if (Version >= 4.0f)
+        b.u16(101).i32(16).i16(0).i16(Orientation).i16(1).i16(9).i16(6).i16(1).i16(9).i16(1);
+    else
+        b.u16(100).bytes(PrinterInfoBody(Version >= 3.0f ? 1 : -1).B);
+    return b;
+}
+
+// Two pages with every kind of text record, in the encodings of Version.
+QByteArray OldFile(float Version)
+{
+    Bytes page1;
+    page1.bytes(PageSettings(Version, 1).B).u16(5).u16(4).i16(0)
+        .u16(21).i16(1).i16(2).bytes(AnsiString(Version, "h\xe9llo \x80").B)
+        .u16(25).i16(3).i16(4).i32(3).ascii("abc")
+        .u16(26).i16(5).i16(6).u16(4).i16(0).i16(0).i16(90).i16(20).i32(4).ascii("d\xfc" "ft")
+        .u16(27).i16(0).i16(0).i16(80).i16(30).i16(7).i16(8).bytes(AnsiString(Version, "rect").B)
+        .u16(37).i16(0).i16(0).i16(50).i16(10).i16(9).i16(10).bytes(AnsiString(Version, "a b").B).u8(1);
+    if (Version > 1.0f)
+        page1.i16(0).i16(0).i16(60).i16(12);
+    page1.u16(44).i16(1).i16(2).i16(30).i16(10).i16(1).i16(3).u8(0).u8(0).bytes(AnsiString(Version, "A1").B)
+        .u16(6);
+    Bytes page2;
+    page2.bytes(PageSettings(Version, 2).B).u16(5).u16(4).i16(0)
+        .u16(21).i16(11).i16(12).bytes(AnsiString(Version, "zwei").B).u16(6);
+    Bytes file;
+    file.bytes(AnsiHeader(Version, "Old \x80 report").B).i32(2).u16(1).u16(100).u16(100);
+    if (Version >= 4.0f)
+        file.bytes(PageSettings(Version, 1).B);
+    else
+        file.bytes(PrinterInfoBody(Version >= 3.0f ? 1 : -1).B);
+    file.i32(3).ascii("usr").i32(0).i32(page1.size())
+        .bytes(AnsiFont("Times New Roman", 10).B)
+        .bytes(page1.B).bytes(page2.B);
+    return file.B;
+}
+
+// What each page plays, with the printer settings it starts with.
+QStringList PlayedPages(TIvoIvoFile& File)
+{
+    QStringList pages;
+    for (int page = 1; page <= File.PageCount(); ++page) {
+        TIvoPrinterSetup setup;
+        File.GetPagePrinterInfo(setup, page);
+        pages << QStringLiteral("page %1: orientation %2, paper %3, copies %4")
+                     .arg(page).arg(setup.Orientation()).arg(setup.PaperSize()).arg(setup.Copies());
+        pages << PlayedCalls(File, page, 100);
+    }
+    return pages;
+}
+
+}  // namespace
+
+TEST(PageFileFormat, SavingAnOlderVersionWritesItsRecordsInTheCurrentOne)
+{
+    for (float version : {1.0f, 2.0f, 3.0f, 4.0f}) {
+        SCOPED_TRACE(version);
+        TIvoIvoFile original;
+        LoadBytes(original, OldFile(version));
+        const QStringList played = PlayedPages(original);
+        ASSERT_TRUE(played.contains(QStringLiteral("Textout 1 2 héllo €")));
+
+        TIvoIvoFile copy;
+        LoadBytes(copy, Saved(original));
+        EXPECT_EQ(copy.Version(), 5.0f);
+        EXPECT_EQ(PlayedPages(copy), played);
+        EXPECT_EQ(copy.Description(), original.Description());
+        EXPECT_EQ(copy.UserStream().Data(), QByteArray("usr"));
+        // The start settings as a version 5 header holds them (lengths in
+        // tenths of a millimetre).
+        TIvoPrinterSetup start;
+        start.ReadRecordBody(original.IvoPrinterSetup().RecordBody());
+        EXPECT_TRUE(copy.IvoPrinterSetup().IsEqual(start));
+        ASSERT_EQ(copy.Objects().size(), 1u);
+        EXPECT_EQ(copy.Objects()[0]->LogFont, original.Objects()[0]->LogFont);
+
+        // A copy of the second page alone plays as that page.
+        TMemoryStream second;
+        original.SavePagesToStream(second, 2, 2);
+        TIvoIvoFile part;
+        LoadBytes(part, second.Data());
+        ASSERT_EQ(part.PageCount(), 1);
+        EXPECT_EQ(PlayedCalls(part, 1, 100), PlayedCalls(original, 2, 100));
+    }
+}
+
+TEST(PageFileFormat, SavingAnOlderVersionWithApplicationRecordsKeepsThatVersion)
+{
+    // The payload of an application record is its handler's to read, in the
+    // encodings of the file's version: such a file is saved as it is.
+    static QStringList read;
+    IvoAddRecordType(1200, [](HDC, TIvoIvoFile& File) { read << File.ReadString(); });
+    Bytes records;
+    records.bytes(PageSettings(4.0f, 1).B).u16(5)
+        .u16(1200).bytes(AnsiString(4.0f, "gr\xfc\xdf").B)
+        .u16(21).i16(1).i16(2).bytes(AnsiString(4.0f, "after").B)
+        .u16(6);
+    Bytes file;
+    file.bytes(AnsiHeader(4.0f, "\xe9t\xe9").B).i32(1).u16(1).u16(96).u16(96)
+        .bytes(PageSettings(4.0f, 1).B).i32(0).i32(0)
+        .bytes(AnsiFont("Arial", 9).B).bytes(records.B);
+    TIvoIvoFile original;
+    LoadBytes(original, file.B);
+    const QStringList played = PlayedCalls(original, 1);
+    EXPECT_EQ(read, QStringList{QStringLiteral("grüß")});
+
+    TIvoIvoFile copy;
+    LoadBytes(copy, Saved(original));
+    EXPECT_EQ(copy.Version(), 4.0f);
+    EXPECT_EQ(copy.Description(), QStringLiteral("été"));
+    ASSERT_EQ(copy.Objects().size(), 1u);
+    EXPECT_EQ(copy.Objects()[0]->LogFont, original.Objects()[0]->LogFont);
+    EXPECT_EQ(PlayedCalls(copy, 1), played);
+    EXPECT_EQ(read, (QStringList{QStringLiteral("grüß"), QStringLiteral("grüß")}));
+}
+
 // --- Damaged files ---
 
 namespace {

@@ -210,6 +210,27 @@ TEST(PageFilePlayer, RectangleAtHalfSizeOnAnImage)
     EXPECT_FALSE(dark(100, 101));
 }
 
+TEST(PageFilePlayer, ShadesOutsideTheListDrawTheMediumPattern)
+{
+    auto played = [](int Shade) {
+        TIvoIvoFile file;
+        Begin(file);
+        file.ShadeRect(Rect(0, 0, 40, 40), TIvoShadePercent(Shade));
+        file.EndDoc();
+        TImageDevice device(40, 40);
+        file.PlayPage(&device, 1);
+        return device.Image();
+    };
+    const QImage blank = TImageDevice(40, 40).Image();
+    const QImage medium = played(spMedium);
+    ASSERT_NE(medium, blank);
+    EXPECT_EQ(played(spNone), blank);
+    for (int shade : {7, 9, 255}) {
+        SCOPED_TRACE(shade);
+        EXPECT_EQ(played(shade), medium);
+    }
+}
+
 TEST(PageFilePlayer, TextRectIsOpaqueOnlyWithASelectedBrush)
 {
     auto background = [](bool withBrush) {

@@ -84,6 +84,54 @@ TEST(PageSheet, ComesFromThePrinterSettingsOfEachPage)
     EXPECT_TRUE(IvoPageSheet(upright, 1).Landscape);
 }
 
+TEST(PageSheet, APageWithoutLengthAndWidthHasThePaperOfItsNumber)
+{
+    // A page's settings always hold the paper number, its length and width
+    // only where they were set for the page.
+    TIvoIvoFile file;
+    file.IvoPrinterSetup().SetPaperSize(9);
+    file.BeginDoc();
+    file.IvoPrinterSetup().SetOrientation(2);
+    file.NewPage();
+    file.IvoPrinterSetup().SetPaperSize(4242);  // no documented size
+    file.NewPage();
+    file.EndDoc();
+    TMemoryStream saved;
+    file.SaveToStream(saved);
+    TIvoIvoFile loaded;
+    loaded.LoadFromStream(saved);
+
+    const TIvoPageSheet a4 = IvoPageSheet(loaded, 1);
+    EXPECT_EQ(a4.PaperSize, 9);
+    EXPECT_NEAR(a4.Width * 25.4, 210, 0.1);
+    EXPECT_NEAR(a4.Length * 25.4, 297, 0.1);
+    EXPECT_FALSE(a4.Landscape);
+    const TIvoPageSheet lying = IvoPageSheet(loaded, 2);
+    EXPECT_NEAR(lying.Width * 25.4, 297, 0.1);
+    EXPECT_NEAR(lying.Length * 25.4, 210, 0.1);
+    EXPECT_TRUE(lying.Landscape);
+    // Neither a size nor a known number: the file's settings, here Letter.
+    const TIvoPageSheet unknown = IvoPageSheet(loaded, 3);
+    EXPECT_DOUBLE_EQ(unknown.Width, 11);
+    EXPECT_DOUBLE_EQ(unknown.Length, 8.5);
+
+    // A paper of its own size, recorded at the start only, keeps that size
+    // on the pages after.
+    TIvoIvoFile custom;
+    UsePaper(custom.IvoPrinterSetup(), 256, 100, 150, 1);
+    custom.BeginDoc();
+    custom.IvoPrinterSetup().ClearSettings();
+    custom.NewPage();
+    custom.EndDoc();
+    TMemoryStream customSaved;
+    custom.SaveToStream(customSaved);
+    TIvoIvoFile customLoaded;
+    customLoaded.LoadFromStream(customSaved);
+    const TIvoPageSheet second = IvoPageSheet(customLoaded, 2);
+    EXPECT_NEAR(second.Width * 25.4, 100, 0.1);
+    EXPECT_NEAR(second.Length * 25.4, 150, 0.1);
+}
+
 TEST(PdfExport, WritesEveryPageOnItsSheetWithSearchableText)
 {
     QTemporaryDir dir;
