@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the demo reports on the bundled SQLite data: builds the demo database
 # when it is missing, then runs every form of examples/ into out/ as a page
-# file and as a PDF.
+# file, as a PDF and as an RTF document.
 set -euo pipefail
 BUILD=${1:?build folder}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,6 +15,7 @@ for form in "$ROOT"/examples/*.kfm; do
   name=$(basename "$form" .kfm)
   "$IVO" run "$form" --db "$DB" -o "$OUT/$name.ivo"
   "$IVO" export "$OUT/$name.ivo" -o "$OUT/$name.pdf"
+  "$IVO" run "$form" --db "$DB" -o "$OUT/$name.rtf"
   pages=$("$IVO" info "$OUT/$name.ivo" | awk '$1 == "Pages" {print $2}')
-  echo "$name: ${pages:-?} pages in $OUT/$name.ivo and $OUT/$name.pdf"
+  echo "$name: ${pages:-?} pages in $OUT/$name.ivo and $OUT/$name.pdf; document $OUT/$name.rtf"
 done

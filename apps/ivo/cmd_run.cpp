@@ -10,7 +10,13 @@
 #include "host/dbtables.h"
 #include "host/formfile.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace ivo::cli {
 
@@ -195,9 +201,16 @@ void OpenMasterData(TKelPage& Page, const QString& FormName)
         WithSubject(FormName, [&] { dataSet->Open(); });
 }
 
-std::unique_ptr<TIvoIvoFile> RunReport(TKelReport& Report, const TPageRange& Pages, const QString& FormName)
+// RtfFile, when given, makes the run write that RTF document instead of
+// pages; the run then returns no page file.
+std::unique_ptr<TIvoIvoFile> RunReport(TKelReport& Report, const TPageRange& Pages, const QString& FormName,
+                                       const QString& RtfFile = QString())
 {
     TKelPage* page = Report.Page();
+    if (!RtfFile.isEmpty()) {
+        page->SetOutputType(otRichText);
+        page->SetRtfFile(RtfFile);
+    }
     OpenMasterData(*page, FormName);
     Report.SetPrompt(false);
     Report.SetSuppressStatus(true);
@@ -228,10 +241,49 @@ std::unique_ptr<TIvoIvoFile> RunReport(TKelReport& Report, const TPageRange& Pag
     finish();
     if (!errors.Messages().isEmpty())
         throw ECliFailure(FormName, ProblemText(Exception(errors.Messages().join(QStringLiteral("; ")))));
+    if (!RtfFile.isEmpty())
+        return nullptr;
     std::unique_ptr<TIvoIvoFile> file = page->TakeIvoFile();
     if (!file)
         throw ECliFailure(FormName, QStringLiteral("the report produced no pages (no data and NoDataQuit set)"));
     return file;
+}
+
+bool IsRtfName(const QString& FileName)
+{
+    return QFileInfo(FileName).suffix().compare(QLatin1String("rtf"), Qt::CaseInsensitive) == 0;
+}
+
+// Runs the report as an RTF document, whatever output type the form has.
+// The document is written beside Output under a temporary name and takes
+// Output's place only when the run succeeded, so a failed run leaves an
+// older document as it was.
+void RunRtfReport(TKelReport& Report, const QString& Output, const QString& FormName)
+{
+    const QFileInfo target(Output);
+    QString temporaryName;
+    {
+        // Only the name is reserved: the writer creates the file itself, so
+        // it gets the permissions of a new file rather than a private one.
+        QTemporaryFile reserved(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                                QStringLiteral(".XXXXXX"));
+        if (!reserved.open())
+            throw ECliFailure(Output, reserved.errorString());
+        temporaryName = reserved.fileName();
+    }
+    try {
+        RunReport(Report, TPageRange(), FormName, temporaryName);
+    } catch (...) {
+        QFile::remove(temporaryName);
+        throw;
+    }
+    if (!QFile::exists(temporaryName))
+        throw ECliFailure(FormName, QStringLiteral("the report produced no document (no data and NoDataQuit set)"));
+    if (std::rename(QFile::encodeName(temporaryName).constData(), QFile::encodeName(Output).constData()) != 0) {
+        const QString problem = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(temporaryName);
+        throw ECliFailure(Output, problem);
+    }
 }
 
 int RunRun(const TArguments& Args)
@@ -242,7 +294,11 @@ int RunRun(const TArguments& Args)
     const bool toFile = !toPrinter || Args.Has(QStringLiteral("output"));
     const QString output =
         Args.Value(QStringLiteral("output"), QFileInfo(form).completeBaseName() + QStringLiteral(".pdf"));
-    if (toFile)
+    const bool toRtf = toFile && IsRtfName(output);
+    if (toRtf && (toPrinter || Args.Has(QStringLiteral("pages"))))
+        throw ECliUsage(QStringLiteral("%1: an RTF document has no pages to print or choose; "
+                                       "--printer and --pages do not go with it").arg(output));
+    if (toFile && !toRtf)
         OutputKindOf(output);
     TOutputOptions options;
     options.PixelsPerInch = Args.Number(QStringLiteral("dpi"), 1, 2400, 0);
@@ -259,6 +315,10 @@ int RunRun(const TArguments& Args)
     if (Args.Has(QStringLiteral("db")))
         UseDatabase(*root, Args.Value(QStringLiteral("db")));
     SetParameters(*root, Args.Values(QStringLiteral("param")));
+    if (toRtf) {
+        RunRtfReport(*report, output, form);
+        return ExitSuccess;
+    }
     std::unique_ptr<TIvoIvoFile> file = RunReport(*report, pages, form);
 
     if (toFile) {
@@ -278,12 +338,16 @@ const TCommandRegistration Registration(
     TCommandDefinition{
         QStringLiteral("run"),
         QStringLiteral("FORM.kfm [-o OUT] [--printer NAME] [--db PATH] [--param NAME=VALUE]... [--pages A-B] [--dpi N]"),
-        QStringLiteral("Run the report of a form and write its pages as a page file, PDF, PNG or SVG, or print them"),
+        QStringLiteral("Run the report of a form and write its pages as a page file, PDF, PNG or SVG, or print them, "
+                       "or write it as an RTF document"),
         QStringLiteral(
             "Loads the form, runs its report against its data without asking\n"
             "anything, and writes the pages in the format OUT's extension names\n"
             "(.ivo, .pdf, .png, .svg; see ivo export --help). Without -o the\n"
             "report goes to FORM.pdf in the current folder.\n"
+            "An OUT ending in .rtf runs the report as an RTF document, whatever\n"
+            "output type the form has: every band a paragraph, every label a tab\n"
+            "stop and a run of text in its font, on the form's paper and margins.\n"
             "--printer prints the pages on the printer NAME (as ivo printers lists\n"
             "it; an empty NAME is the default printer), laid out for that printer;\n"
             "then a file is written only when -o is given as well.\n"

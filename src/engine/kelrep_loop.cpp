@@ -315,7 +315,14 @@ bool TKelPage::InitReport()
     FRecording.reset();
     if (FOutputType == otRichText) {
         const QString fileName = FRtfFile.trimmed().isEmpty() ? QStringLiteral("IvoRtf.rtf") : FRtfFile;
-        FRtf = KelCreateRtfWriter(fileName, FPageSetup.get());
+        try {
+            FRtf = KelCreateRtfWriter(fileName, FPageSetup.get());
+        } catch (const std::exception& E) {
+            // A document that cannot be created ends the run before it starts.
+            if (FReport)
+                FReport->FExceptionText = QString::fromUtf8(E.what());
+            return false;
+        }
         FContinuous = true;
     } else {
         FContinuous = false;
@@ -365,10 +372,13 @@ bool TKelPage::InitReport()
         return true;
     if (FNoDataQuit) {
         FPrinting = false;
+        // The report is dropped: no document either.
+        KelCloseRtfWriter(std::move(FRtf), true);
         return false;
     }
     if (OnNoData && !CallGuarded([this] { OnNoData(this); })) {
         FPrinting = false;
+        KelCloseRtfWriter(std::move(FRtf), true);
         return false;
     }
     return true;
@@ -484,7 +494,11 @@ void TKelPage::UnInitReport()
     FPageList.clear();
     FMainList.clear();
     FListsBuilt = false;
-    FRtf.reset();
+    // A run that ended before EndDoc still leaves a valid document of what
+    // it wrote.
+    const QString failure = KelCloseRtfWriter(std::move(FRtf), FReport && FReport->CancelPrintJob());
+    if (!failure.isEmpty() && FReport && FReport->FExceptionText.isEmpty())
+        FReport->FExceptionText = failure;
     if (FCloseDataSources)
         FDataSourceManager->CloseDataSources();
 }

@@ -18,6 +18,21 @@ TKelPreviewWindowFactory KelCreatePreviewWindow;
 TKelPrintPlayerFactory KelCreatePrintPlayer;
 TKelRtfWriterFactory KelCreateRtfWriter;
 
+QString KelCloseRtfWriter(std::unique_ptr<TKelRtfWriter> Writer, bool Discard)
+{
+    if (!Writer)
+        return QString();
+    try {
+        if (Discard)
+            Writer->Discard();
+        else
+            Writer->Finish();
+    } catch (const std::exception& E) {
+        return QString::fromUtf8(E.what());
+    }
+    return QString();
+}
+
 namespace {
 
 bool PrinterBusy()
@@ -469,7 +484,15 @@ void TKelPage::EndDoc()
 {
     FPageCount = FPageNumber;
     FPercentDone = 100;
-    if (FOutputType == otRichText || !FPrintTo)
+    if (FOutputType == otRichText) {
+        // The document is written now, so that a write error becomes the
+        // report's error; a run the user dropped leaves none.
+        const QString failure = KelCloseRtfWriter(std::move(FRtf), FReport && FReport->CancelPrintJob());
+        if (!failure.isEmpty() && FReport && FReport->FExceptionText.isEmpty())
+            FReport->FExceptionText = failure;
+        return;
+    }
+    if (!FPrintTo)
         return;
     FPrintTo->EndPage();
     FPrintTo->EndDoc();

@@ -93,10 +93,15 @@ extern TKelPrintPlayerFactory KelCreatePrintPlayer;
 enum TKelRtfBorderType : uint8_t { rbtBox, rbtBottom };
 
 // The rich-text writer of a run: bands become paragraphs, labels tabs and
-// text. Freeing it completes the document.
+// text. The run ends with Finish (or Discard when the report is dropped);
+// until then the file it names is not touched.
 class TKelRtfWriter : public TKelLabelRtf {
 public:
     virtual ~TKelRtfWriter() = default;
+    // Writes the complete document; raises an Exception when it cannot.
+    virtual void Finish() = 0;
+    // Leaves no document behind (and an older file as it was).
+    virtual void Discard() = 0;
     virtual void SetBorderType(TKelRtfBorderType Value) = 0;
     virtual void StartBorder() = 0;
     virtual void EndBorder() = 0;
@@ -108,5 +113,9 @@ public:
 using TKelRtfWriterFactory =
     std::function<std::unique_ptr<TKelRtfWriter>(const QString& FileName, TKelPageSetup* PageSetup)>;
 extern TKelRtfWriterFactory KelCreateRtfWriter;
+
+// Ends a run's document: Discard, or Finish. Returns the error that kept
+// the document from being written; empty when there is none or no writer.
+QString KelCloseRtfWriter(std::unique_ptr<TKelRtfWriter> Writer, bool Discard);
 
 }  // namespace ivo

@@ -195,6 +195,9 @@ public:
     void SetIsVisible(bool Value) { FIsVisible = Value; }
     int32_t Row() const { return FRow; }
     void SetRow(int32_t Value) { FRow = Value; }
+    // The rich-text row the label starts in. Bands count rows from 0, so a
+    // stored row below that would never come and the band would never end.
+    int32_t RtfRow() const { return FRow < 0 ? 0 : FRow; }
     bool RtfPrint() const { return FRtfPrint; }
     void SetRtfPrint(bool Value) { FRtfPrint = Value; }
     bool EndPrint() const { return FEndPrint; }

@@ -526,7 +526,7 @@ int32_t TKelLabel::PrintHeight(TKelLabelPage* Page, int32_t Space, int32_t)
 
 void TKelLabel::PrintTab(TKelLabelPage* Page, TKelLabelRtf& Rtf, int32_t PrintRow)
 {
-    if (PrintRow != FRow || !FRtfPrint || !GetPrintOk())
+    if (PrintRow != RtfRow() || !FRtfPrint || !GetPrintOk())
         return;
     int32_t position = Left();
     int kind = 0;
@@ -548,7 +548,7 @@ void TKelLabel::PrintRtf(TKelLabelPage*, TKelLabelRtf& Rtf, int32_t PrintRow)
         FEndPrint = true;
         return;
     }
-    if (PrintRow != FRow)
+    if (PrintRow != RtfRow())
         return;
     BeforePrint();
     TFont plain;

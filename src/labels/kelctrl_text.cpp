@@ -448,7 +448,7 @@ void TKelTVLabel::PrintTab(TKelLabelPage* Page, TKelLabelRtf& Rtf, int32_t Print
     if (!RtfPrint() || !GetPrintOk())
         return;
     UpdateMemo();
-    const int32_t k = PrintRow - Row();
+    const int32_t k = PrintRow - RtfRow();
     if (k < 0 || k >= FIvoMemo->MemoLines())
         return;
     FIvoMemo->ParseString(FIvoMemo->MemoStrings()[k]);
@@ -477,7 +477,7 @@ void TKelTVLabel::PrintRtf(TKelLabelPage* Page, TKelLabelRtf& Rtf, int32_t Print
         SetEndPrint(true);
         return;
     }
-    const int32_t k = PrintRow - Row();
+    const int32_t k = PrintRow - RtfRow();
     if (k < 0 || k >= lines)
         return;
     BeforePrint();
