@@ -67,6 +67,7 @@ void TCustomPanel::Paint()
     if (!Caption().isEmpty()) {
         painter->setFont(LogFontToQFont(Font()->LogFont()));
         painter->setPen(ScreenQColor(Font()->Color()));
+        painter->setBackgroundMode(Qt::TransparentMode);
         painter->drawText(r, Qt::AlignCenter, Caption());
     }
 }
@@ -109,6 +110,7 @@ void TLabel::Paint()
         painter->fillRect(r, ScreenQColor(Color()));
     painter->setFont(LogFontToQFont(Font()->LogFont()));
     painter->setPen(Enabled() ? ScreenQColor(Font()->Color()) : ScreenQColor(clGrayText));
+    painter->setBackgroundMode(Qt::TransparentMode);
     const Qt::Alignment horizontal = FAlignment == taCenter        ? Qt::AlignHCenter
                                      : FAlignment == taRightJustify ? Qt::AlignRight
                                                                     : Qt::AlignLeft;

@@ -54,6 +54,7 @@ void TIvoMeter::Paint()
         const QFont font = LogFontToQFont(Font()->LogFont());
         painter->setFont(font);
         painter->setPen(qcolor(Font()->Color()));
+        painter->setBackgroundMode(Qt::TransparentMode);
         const QString text = PercentText();
         const QFontMetrics metrics(font);
         const int x = Width() / 2 - metrics.horizontalAdvance(text) / 2;
