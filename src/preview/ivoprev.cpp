@@ -231,8 +231,9 @@ void TIvoPreview::LoadCurrentAPS()
     TIvoIvoFile* file = IvoFile();
     if (!file)
         return;
+    // Read onto a fresh setup, so that the same recording compares equal
+    // whatever the printer gave back for the page before.
     auto recorded = std::make_unique<TIvoPrinterSetup>();
-    recorded->Assign(FIvoPrinterSetup.get());
     if (!file->GetPagePrinterInfo(*recorded, FPage))
         return;
     // Applying a setup asks the printer system; pages mostly share one, so
