@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -133,7 +134,113 @@ void TBevel::Paint()
     }
 }
 
+void TShape::Paint()
+{
+    QPainter* painter = PaintDC()->Painter();
+    painter->setPen(ScreenQColor(FPenColor));
+    painter->setBrush(ScreenQColor(FBrushColor));
+    QRect r(0, 0, Width() - 1, Height() - 1);
+    if (FShape == stSquare || FShape == stRoundSquare || FShape == stCircle) {
+        const int side = std::min(r.width(), r.height());
+        r = QRect((r.width() - side) / 2, (r.height() - side) / 2, side, side);
+    }
+    switch (FShape) {
+    case stRectangle:
+    case stSquare: painter->drawRect(r); break;
+    case stRoundRect:
+    case stRoundSquare: painter->drawRoundedRect(r, 8, 8); break;
+    case stEllipse:
+    case stCircle: painter->drawEllipse(r); break;
+    }
+}
+
+// --- Tool bar, status bar ---
+
+TToolBar::TToolBar(TComponent* AOwner) : TCustomPanel(AOwner)
+{
+    SetBevelOuter(bvNone);
+    SetHeight(29);
+    SetAlign(alTop);
+}
+
+void TToolBar::ArrangeControls()
+{
+    if (FArranging)
+        return;
+    FArranging = true;
+    int left = FSpacing;
+    for (TControl* child : ControlList()) {
+        if (!child->Visible())
+            continue;
+        child->SetBounds(left, std::max(0, (Height() - child->Height()) / 2), child->Width(), child->Height());
+        left += child->Width() + FSpacing;
+    }
+    FArranging = false;
+}
+
+void TToolBar::WndProc(TMessage& Message)
+{
+    TCustomPanel::WndProc(Message);
+    if (Message.Msg == CM_CHILDCHANGED || Message.Msg == WM_SIZE)
+        ArrangeControls();
+}
+
+TStatusBar::TStatusBar(TComponent* AOwner) : TCustomPanel(AOwner)
+{
+    SetBevelOuter(bvNone);
+    SetHeight(20);
+    SetAlign(alBottom);
+}
+
+void TStatusBar::Paint()
+{
+    QPainter* painter = PaintDC()->Painter();
+    const QRect r(0, 0, Width(), Height());
+    painter->fillRect(r, ScreenQColor(Color()));
+    DrawBevel(*painter, r.adjusted(0, 0, -1, -1), bvLowered);
+    painter->setFont(LogFontToQFont(Font()->LogFont()));
+    painter->setPen(ScreenQColor(Font()->Color()));
+    painter->setBackgroundMode(Qt::TransparentMode);
+    painter->drawText(r.adjusted(4, 0, -4, 0), int(Qt::AlignLeft | Qt::AlignVCenter), Caption());
+}
+
 // --- Windowed standard controls ---
+
+TProgressBar::TProgressBar(TComponent* AOwner) : TWinControl(AOwner)
+{
+    SetBounds(0, 0, 150, 17);
+}
+
+QWidget* TProgressBar::CreateWidget(QWidget* ParentWidget)
+{
+    auto* bar = new QProgressBar(ParentWidget);
+    LinkStandardWidget(bar);
+    return bar;
+}
+
+void TProgressBar::WidgetCreated()
+{
+    auto* bar = static_cast<QProgressBar*>(Handle());
+    bar->setRange(FMin, FMax);
+    bar->setValue(FPosition);
+}
+
+void TProgressBar::SetRange(int Min, int Max)
+{
+    FMin = Min;
+    FMax = std::max(Min, Max);
+    FPosition = std::clamp(FPosition, FMin, FMax);
+    if (HandleAllocated())
+        WidgetCreated();
+}
+
+void TProgressBar::SetPosition(int Value)
+{
+    FPosition = std::clamp(Value, FMin, FMax);
+    if (HandleAllocated())
+        static_cast<QProgressBar*>(Handle())->setValue(FPosition);
+}
+
 
 TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner)
 {

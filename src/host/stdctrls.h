@@ -246,6 +246,85 @@ private:
     TBevelShape FShape = bsBox;
 };
 
+enum TShapeType : uint8_t { stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle };
+
+// A rectangle or ellipse in a pen and brush colour.
+class TShape : public TGraphicControl {
+    IVO_CLASS(TShape, TGraphicControl)
+
+public:
+    using TGraphicControl::TGraphicControl;
+    TShapeType Shape() const { return FShape; }
+    void SetShape(TShapeType Value) { FShape = Value; Invalidate(); }
+    TColor PenColor() const { return FPenColor; }
+    void SetPenColor(TColor Value) { FPenColor = Value; Invalidate(); }
+    TColor BrushColor() const { return FBrushColor; }
+    void SetBrushColor(TColor Value) { FBrushColor = Value; Invalidate(); }
+
+protected:
+    void Paint() override;
+
+private:
+    TShapeType FShape = stRectangle;
+    TColor FPenColor = clBlack;
+    TColor FBrushColor = clWhite;
+};
+
+// A panel across the top whose controls stand side by side, left to right
+// in the order they were put on it.
+class TToolBar : public TCustomPanel {
+    IVO_CLASS(TToolBar, TCustomPanel)
+
+public:
+    explicit TToolBar(TComponent* AOwner);
+    // Places the controls one after the other, Spacing pixels apart.
+    void ArrangeControls();
+    int Spacing() const { return FSpacing; }
+    void SetSpacing(int Value) { FSpacing = Value; ArrangeControls(); }
+
+protected:
+    void WndProc(TMessage& Message) override;
+
+private:
+    int FSpacing = 2;
+    bool FArranging = false;
+};
+
+// A line of text across the bottom of a form.
+class TStatusBar : public TCustomPanel {
+    IVO_CLASS(TStatusBar, TCustomPanel)
+
+public:
+    explicit TStatusBar(TComponent* AOwner);
+    const QString& SimpleText() const { return Caption(); }
+    void SetSimpleText(const QString& Value) { SetCaption(Value); }
+
+protected:
+    void Paint() override;
+};
+
+// A progress bar on Qt's own widget.
+class TProgressBar : public TWinControl {
+    IVO_CLASS(TProgressBar, TWinControl)
+
+public:
+    explicit TProgressBar(TComponent* AOwner);
+    int Min() const { return FMin; }
+    int Max() const { return FMax; }
+    void SetRange(int Min, int Max);
+    int Position() const { return FPosition; }
+    void SetPosition(int Value);
+
+protected:
+    QWidget* CreateWidget(QWidget* ParentWidget) override;
+    void WidgetCreated() override;
+
+private:
+    int FMin = 0;
+    int FMax = 100;
+    int FPosition = 0;
+};
+
 // Runs OnTimer every Interval milliseconds while Enabled, from the message
 // loop.
 class TTimer : public TComponent {

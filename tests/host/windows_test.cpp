@@ -235,6 +235,42 @@ TEST(Windows, StandardControlsKeepTheirValues)
     EXPECT_EQ(edit->Text(), QStringLiteral("34"));
 }
 
+TEST(Windows, AToolBarPlacesItsButtonsSideBySide)
+{
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 200);
+    auto* bar = new TToolBar(&form);
+    bar->SetParent(&form);
+    auto* first = new TSpeedButton(&form);
+    first->SetParent(bar);
+    auto* second = new TSpeedButton(&form);
+    second->SetParent(bar);
+    auto* status = new TStatusBar(&form);
+    status->SetParent(&form);
+    EXPECT_EQ(bar->BoundsRect(), Rect(0, 0, 300, 29));
+    EXPECT_EQ(first->Left(), 2);
+    EXPECT_EQ(second->Left(), 2 + 23 + 2);
+    EXPECT_EQ(status->BoundsRect(), Rect(0, 180, 300, 200));
+}
+
+TEST(Windows, AnMdiChildGoesIntoTheMainFormsFrame)
+{
+    TForm frame(nullptr);
+    frame.SetFormStyle(fsMDIForm);
+    SetApplicationMainForm(&frame);
+    frame.Show();
+    TForm child(nullptr);
+    child.SetFormStyle(fsMDIChild);
+    child.Show();
+    EXPECT_FALSE(child.Handle()->isWindow() && child.Handle()->parentWidget() == nullptr);
+    EXPECT_EQ(frame.ClientWidget()->findChildren<QWidget*>().contains(child.Handle()), true);
+    TForm loose(nullptr);
+    loose.SetFormStyle(fsStayOnTop);
+    loose.Show();
+    EXPECT_TRUE(loose.Handle()->windowFlags() & Qt::WindowStaysOnTopHint);
+    SetApplicationMainForm(nullptr);
+}
+
 TEST(Windows, TheScreenAnswersWithoutADisplay)
 {
     EXPECT_GT(ScreenWidth(), 0);
