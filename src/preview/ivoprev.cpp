@@ -5,12 +5,70 @@
 #include "host/sysutils.h"
 #include "host/windows.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QWidget>
 
 #include <cmath>
 
 namespace ivo {
+
+namespace {
+
+// Finds where a page draws a text: the page is played to it as to an export
+// filter, and each drawn text that contains the text gives the box of the
+// match, measured in the font the page selected.
+class TTextFinder : public TIvoExportTarget {
+public:
+    explicit TTextFinder(const QString& Wanted) : FWanted(Wanted) {}
+    std::vector<TRect> Found;
+
+    void SetLogFont(TFont* Font, const TIvoLogFont&) override { FFont = LogFontToQFont(Font->LogFont()); }
+    void SetTextAlign(uint16_t Flags) override { FAlign = Flags; }
+    void Textout(int X, int Y, const QString& Text) override { Add(X, Y, Text); }
+    void PTextout(int X, int Y, const char16_t* Text, int Count) override
+    {
+        Add(X, Y, QString::fromUtf16(Text, Count));
+    }
+    void ExtTextout(int X, int Y, uint16_t, const TRect&, const char16_t* Text, uint16_t Count) override
+    {
+        Add(X, Y, QString::fromUtf16(Text, Count));
+    }
+    void TextRect(const TRect&, int X, int Y, const QString& Text) override { Add(X, Y, Text); }
+    void TextJustify(const TRect&, int X, int Y, const QString& Text, bool, const TRect&) override
+    {
+        Add(X, Y, Text);
+    }
+
+private:
+    void Add(int X, int Y, const QString& Text)
+    {
+        const qsizetype at = Text.indexOf(FWanted, 0, Qt::CaseInsensitive);
+        if (at < 0)
+            return;
+        const QFontMetrics metrics(FFont);
+        const int width = metrics.horizontalAdvance(Text);
+        int left = X;
+        if ((FAlign & TA_CENTER) == TA_CENTER)
+            left -= width / 2;
+        else if (FAlign & TA_RIGHT)
+            left -= width;
+        int top = Y;
+        if ((FAlign & TA_BASELINE) == TA_BASELINE)
+            top -= metrics.ascent();
+        else if (FAlign & TA_BOTTOM)
+            top -= metrics.height();
+        const int start = left + metrics.horizontalAdvance(Text.left(at));
+        const int matched = metrics.horizontalAdvance(Text.mid(at, FWanted.size()));
+        Found.push_back(Bounds(start, top, matched, metrics.height()));
+    }
+
+    QString FWanted;
+    QFont FFont;
+    uint16_t FAlign = 0;
+};
+
+}  // namespace
 
 TIvoPreview::TIvoPreview(TComponent* AOwner)
     : TScrollBox(AOwner),
@@ -311,12 +369,61 @@ void TIvoPreview::PaintPage(TPersistent* Sender)
     } else {
         EraseBackground(&bitmap);
     }
+    QImage shown = bitmap.Image();
+    if (!FHighlight.isEmpty()) {
+        QPainter marker(&shown);
+        marker.setCompositionMode(QPainter::CompositionMode_Multiply);
+        marker.translate(-HorzScrollBar()->Position(), -VertScrollBar()->Position());
+        for (const TRect& r : HighlightRects())
+            marker.fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), QColor(255, 235, 0));
+    }
     QPainter* painter = box->PaintDC()->Painter();
     painter->save();
     painter->resetTransform();
     painter->setClipping(false);
-    painter->drawImage(0, 0, bitmap.Image());
+    painter->drawImage(0, 0, shown);
     painter->restore();
+}
+
+void TIvoPreview::SetHighlight(const QString& Value)
+{
+    if (Value == FHighlight)
+        return;
+    FHighlight = Value;
+    FHighlightFound = false;
+    Invalidate();
+    if (HandleAllocated())
+        ClientWidget()->update();
+}
+
+std::vector<TRect> TIvoPreview::HighlightRects()
+{
+    TIvoIvoFile* file = IvoFile();
+    if (FHighlight.isEmpty() || !file || file->PageCount() == 0)
+        return {};
+    if (FHighlightFound && FHighlightPage == FPage && FHighlightZoom == FZoom)
+        return FHighlightRects;
+    const int ppi = TApplication::ScreenPixelsPerInch();
+    TImageDevice scale(1, 1, ppi, ppi);
+    TTextFinder finder(FHighlight);
+    const bool exporting = file->Exporting();
+    TIvoExportTarget* target = file->ExportFilter();
+    file->SetHorzScale(FZoom);
+    file->SetVertScale(FZoom);
+    file->SetExporting(true);
+    file->SetExportFilter(&finder);
+    try {
+        file->PlayPage(&scale, std::clamp(FPage, 1, file->PageCount()));
+    } catch (const std::exception&) {
+        // What was found before the damage is still shown.
+    }
+    file->SetExporting(exporting);
+    file->SetExportFilter(target);
+    FHighlightRects = std::move(finder.Found);
+    FHighlightPage = FPage;
+    FHighlightZoom = FZoom;
+    FHighlightFound = true;
+    return FHighlightRects;
 }
 
 void TIvoPreview::ErasePage(TDeviceContext* DC)

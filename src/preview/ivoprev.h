@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace ivo {
 
@@ -92,6 +93,13 @@ public:
     // The page's size in screen pixels at the zoom.
     TSize PageSize() const;
 
+    // Text found on the pages: its places on the page shown are marked.
+    const QString& Highlight() const { return FHighlight; }
+    void SetHighlight(const QString& Value);
+    // Where the page shown draws the highlighted text, in page pixels at
+    // the zoom.
+    std::vector<TRect> HighlightRects();
+
     TNotifyEvent OnVertScroll;
     TNotifyEvent OnHorzScroll;
 
@@ -124,6 +132,12 @@ private:
     TIvoPrinter* FIvoPrinter = nullptr;
     bool FPainting = false;
     int FPaintedSerial = -1;
+    QString FHighlight;
+    // HighlightRects of the page, zoom and text they were found for.
+    std::vector<TRect> FHighlightRects;
+    int FHighlightPage = 0;
+    int FHighlightZoom = 0;
+    bool FHighlightFound = false;
     // The setup last applied to the printer, so that turning pages with the
     // same setup asks the printer nothing.
     std::unique_ptr<TIvoPrinterSetup> FAppliedSetup;

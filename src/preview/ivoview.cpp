@@ -77,6 +77,13 @@ TIvoViewer::TIvoViewer(TComponent* AOwner) : TForm(AOwner)
         {QStringLiteral("LastPage"), MakeControl<TSpeedButton>, QStringLiteral("ToolBar"), Rect(447, 6, 472, 31), {}, alNone, QStringLiteral("Last Page")},
         {QStringLiteral("LoadMeter"), MakeControl<TIvoMeter>, QStringLiteral("ToolBar"), Rect(478, 9, 578, 28)},
         {QStringLiteral("Stop"), MakeControl<TSpeedButton>, QStringLiteral("ToolBar"), Rect(584, 6, 609, 31), {}, alNone, QStringLiteral("Abort Report")},
+        {QStringLiteral("FindBar"), MakeControl<TPanel>, {}, Rect(0, 448, 640, 480), {}, alBottom},
+        {QStringLiteral("FindLabel"), MakeControl<TLabel>, QStringLiteral("FindBar"), Rect(8, 7, 44, 25), QStringLiteral("Find:")},
+        {QStringLiteral("FindText"), MakeControl<TEdit>, QStringLiteral("FindBar"), Rect(48, 4, 248, 28)},
+        {QStringLiteral("FindPrevious"), MakeControl<TButton>, QStringLiteral("FindBar"), Rect(254, 4, 334, 28), QStringLiteral("&Previous")},
+        {QStringLiteral("FindNext"), MakeControl<TButton>, QStringLiteral("FindBar"), Rect(338, 4, 418, 28), QStringLiteral("&Next")},
+        {QStringLiteral("FindStatus"), MakeControl<TLabel>, QStringLiteral("FindBar"), Rect(426, 7, 560, 25)},
+        {QStringLiteral("FindClose"), MakeControl<TButton>, QStringLiteral("FindBar"), Rect(564, 4, 594, 28), QStringLiteral("X")},
         {QStringLiteral("CursorPosition"), MakeControl<TPanel>, {}, Rect(0, 37, 1, 480), {}, alRight},
         {QStringLiteral("RightPreview"), MakeControl<TIvoPreview>, {}, Rect(320, 37, 640, 480), {}, alRight},
         {QStringLiteral("Divider"), MakeControl<TPanel>, {}, Rect(316, 37, 320, 480), {}, alRight},
@@ -136,6 +143,8 @@ void TIvoViewer::FormCreate()
     Divider().SetWidth(4);
     Divider().SetCursor(crHSplit);
     Divider().SetVisible(false);
+    FindBar().SetVisible(false);
+    FindBar().SetBevelOuter(bvNone);
     CursorPosition().SetWidth(1);
     CursorPosition().SetColor(clBlack);
     CursorPosition().SetBevelOuter(bvNone);
@@ -241,6 +250,21 @@ void TIvoViewer::AttachHandlers()
     Divider().OnMouseUp = [this](TPersistent* S, TMouseButton B, TShiftState Sh, int X, int Y) {
         DividerMouseUp(S, B, Sh, X, Y);
     };
+    FindText().OnChange = [this](TPersistent* S) { FindTextChange(S); };
+    FindText().OnKeyDown = [this](TPersistent*, uint16_t& Key, TShiftState Shift) {
+        if (Key == VK_RETURN) {
+            Shift.Contains(ssShift) ? FindPreviousClick(this) : FindNextClick(this);
+            Key = 0;
+        } else if (Key == VK_ESCAPE) {
+            FindCloseClick(this);
+            Key = 0;
+        }
+    };
+    ComponentNamed<TButton>(*this, QStringLiteral("FindNext")).OnClick = [this](TPersistent* S) { FindNextClick(S); };
+    ComponentNamed<TButton>(*this, QStringLiteral("FindPrevious")).OnClick = [this](TPersistent* S) {
+        FindPreviousClick(S);
+    };
+    ComponentNamed<TButton>(*this, QStringLiteral("FindClose")).OnClick = [this](TPersistent* S) { FindCloseClick(S); };
     for (TIvoPreview* preview : {&LeftPreview(), &RightPreview()}) {
         preview->OnClick = [this, preview](TPersistent*) { SelectPreview(preview); };
         preview->OnHorzScroll = [this, preview](TPersistent*) { PreviewScrolled(preview, sbHorizontal); };
@@ -690,7 +714,6 @@ bool TIvoViewer::FindNext(const QString& Text, bool Backwards)
     TIvoIvoFile* file = FCurrentPreview->IvoFile();
     if (!file || Text.isEmpty())
         return false;
-    FFindText = Text;
     const int count = file->PageCount();
     const int step = Backwards ? -1 : 1;
     for (int page = FCurrentPreview->Page() + step; page >= 1 && page <= count; page += step) {
@@ -707,11 +730,35 @@ bool TIvoViewer::FindNext(const QString& Text, bool Backwards)
 
 void TIvoViewer::FindClick(TPersistent*)
 {
-    // The find bar belongs to a later step; the menu item searches forward
-    // for the last text searched.
-    if (!FFindText.isEmpty() && !FindNext(FFindText))
-        TApplication::MessageBox(QStringLiteral("\"%1\" was not found after this page.").arg(FFindText),
-                                 QStringLiteral("Find"), TApplication::MB_OK);
+    FindBar().SetVisible(true);
+    FindText().SetFocus();
+}
+
+void TIvoViewer::FindTextChange(TPersistent*)
+{
+    FindStatus().SetCaption(QString());
+    for (TIvoPreview* preview : {&LeftPreview(), &RightPreview()})
+        preview->SetHighlight(FindText().Text());
+}
+
+void TIvoViewer::FindNextClick(TPersistent*)
+{
+    const bool found = FindNext(FindText().Text());
+    FindStatus().SetCaption(found ? QString() : QStringLiteral("No further page"));
+}
+
+void TIvoViewer::FindPreviousClick(TPersistent*)
+{
+    const bool found = FindNext(FindText().Text(), true);
+    FindStatus().SetCaption(found ? QString() : QStringLiteral("No page before"));
+}
+
+void TIvoViewer::FindCloseClick(TPersistent*)
+{
+    FindBar().SetVisible(false);
+    for (TIvoPreview* preview : {&LeftPreview(), &RightPreview()})
+        preview->SetHighlight(QString());
+    FCurrentPreview->SetFocus();
 }
 
 // --- Keys, wheel, scrolling ---
@@ -721,6 +768,9 @@ void TIvoViewer::KeyDown(uint16_t& Key, TShiftState Shift)
     const bool ctrl = Shift.Contains(ssCtrl);
     const bool plain = Shift.Empty();
     TIvoPreview* preview = FCurrentPreview;
+    // The find box keeps the keys that move within its text.
+    if (FindText().Focused() && (Key == VK_HOME || Key == VK_END || Key == VK_LEFT || Key == VK_RIGHT))
+        return;
     switch (Key) {
     case VK_PRIOR:
         ctrl ? preview->FirstPage() : preview->PriorPage();
@@ -734,6 +784,11 @@ void TIvoViewer::KeyDown(uint16_t& Key, TShiftState Shift)
     case VK_DOWN: preview->PostMessage(WM_VSCROLL, ctrl ? SB_PAGEDOWN : SB_LINEDOWN); break;
     case VK_LEFT: preview->PostMessage(WM_HSCROLL, ctrl ? SB_PAGELEFT : SB_LINELEFT); break;
     case VK_RIGHT: preview->PostMessage(WM_HSCROLL, ctrl ? SB_PAGERIGHT : SB_LINERIGHT); break;
+    case VK_F3:
+        if (FindText().Text().isEmpty())
+            return;
+        Shift.Contains(ssShift) ? FindPreviousClick(this) : FindNextClick(this);
+        break;
     case VK_HOME:
         if (!plain)
             return;

@@ -100,7 +100,12 @@ public:
     void TwoPageClick(TPersistent* Sender);
     void StopClick(TPersistent* Sender);
     void KeyboardHelpClick(TPersistent* Sender);
+    // Ctrl+F: the find bar, whose text is marked on the pages.
     void FindClick(TPersistent* Sender);
+    void FindTextChange(TPersistent* Sender);
+    void FindNextClick(TPersistent* Sender);
+    void FindPreviousClick(TPersistent* Sender);
+    void FindCloseClick(TPersistent* Sender);
     // The divider's mouse handlers.
     void DividerMouseDown(TPersistent* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void DividerMouseMove(TPersistent* Sender, TShiftState Shift, int X, int Y);
@@ -131,6 +136,9 @@ public:
     TIvoPreview& RightPreview() const { return ComponentNamed<TIvoPreview>(*this, QStringLiteral("RightPreview")); }
     TPanel& Divider() const { return ComponentNamed<TPanel>(*this, QStringLiteral("Divider")); }
     TPanel& CursorPosition() const { return ComponentNamed<TPanel>(*this, QStringLiteral("CursorPosition")); }
+    TPanel& FindBar() const { return ComponentNamed<TPanel>(*this, QStringLiteral("FindBar")); }
+    TEdit& FindText() const { return ComponentNamed<TEdit>(*this, QStringLiteral("FindText")); }
+    TLabel& FindStatus() const { return ComponentNamed<TLabel>(*this, QStringLiteral("FindStatus")); }
     TMenuItem& MenuItem(const QString& Name) const { return ComponentNamed<TMenuItem>(*this, Name); }
     TOpenDialog& OpenFileDialog() const { return ComponentNamed<TOpenDialog>(*this, QStringLiteral("OpenFileDialog")); }
     TSaveDialog& SaveFileDialog() const { return ComponentNamed<TSaveDialog>(*this, QStringLiteral("SaveFileDialog")); }
@@ -159,7 +167,6 @@ private:
     TIvoViewerMode FViewerMode;
     TIvoPreview* FCurrentPreview = nullptr;
     TMainMenu* FMainMenu = nullptr;
-    QString FFindText;
 };
 
 // Opens FileName in a maximized viewer, shown modally, and frees it.

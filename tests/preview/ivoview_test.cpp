@@ -295,6 +295,39 @@ TEST(Viewer, FindGoesToThePagesWithTheText)
     EXPECT_FALSE(f.Viewer->FindNext(QStringLiteral("no such text")));
 }
 
+TEST(Viewer, TheFindBarMarksTheTextAndMovesBetweenItsPages)
+{
+    ViewerFixture f(12);
+    f.Viewer->MenuItem(QStringLiteral("Find1")).Click();
+    EXPECT_TRUE(f.Viewer->FindBar().Visible());
+    QWidget* edit = WidgetNamed(*f.Viewer, QStringLiteral("FindText"));
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClicks(edit, QStringLiteral("page 1"));
+    EXPECT_EQ(f.Left().Highlight(), QStringLiteral("page 1"));
+    // "Page 1" is drawn at (96, 96), top-aligned, at 100 %.
+    const std::vector<TRect> marks = f.Left().HighlightRects();
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks.front().Left, 96);
+    EXPECT_EQ(marks.front().Top, 96);
+    EXPECT_GT(marks.front().Width(), 20);
+    const QImage shot = f.Left().ClientWidget()->grab().toImage();
+    int marked = 0;
+    for (int x = marks.front().Left; x < marks.front().Right; ++x) {
+        const QColor c = shot.pixelColor(x, marks.front().Top + 1);
+        if (c.red() > 200 && c.green() > 200 && c.blue() < 100)
+            ++marked;
+    }
+    EXPECT_GT(marked, 0);
+
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(f.Left().Page(), 10);
+    QTest::keyClick(edit, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(f.Left().Page(), 1);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_FALSE(f.Viewer->FindBar().Visible());
+    EXPECT_EQ(f.Left().Highlight(), QString());
+}
+
 TEST(Viewer, KeyboardHelpHasItsSixteenLines)
 {
     const QStringList lines = TIvoViewer::KeyboardHelpText().split(QLatin1Char('\n'));
