@@ -60,5 +60,31 @@ TEST_F(PreviewPrinting, APrintWithinAPrintIsRefused)
     EXPECT_NO_THROW(FPreview.SendPageToPrinter());
 }
 
+TEST_F(PreviewPrinting, EachPageShowsOnItsRecordedPaper)
+{
+    // Page 1 on Letter upright, page 2 on A4 lying down.
+    TIvoIvoFile file;
+    file.SetPixelsPerInchX(96);
+    file.SetPixelsPerInchY(96);
+    file.IvoPrinterSetup().SetPaperSize(1);
+    file.IvoPrinterSetup().SetOrientation(1);
+    file.BeginDoc();
+    file.Textout(96, 96, QStringLiteral("Letter"));
+    file.IvoPrinterSetup().SetPaperSize(9);
+    file.IvoPrinterSetup().SetOrientation(2);
+    file.NewPage();
+    file.Textout(96, 96, QStringLiteral("A4"));
+    file.EndDoc();
+    FPreview.LoadFromIvoFile(&file);
+    EXPECT_EQ(FPreview.PaintBox()->Width(), 816);
+    EXPECT_EQ(FPreview.PaintBox()->Height(), 1056);
+    FPreview.NextPage();
+    // 297 x 210 mm lying down at 96 pixels per inch.
+    EXPECT_NEAR(FPreview.PaintBox()->Width(), 1123, 2);
+    EXPECT_NEAR(FPreview.PaintBox()->Height(), 794, 2);
+    FPreview.PriorPage();
+    EXPECT_EQ(FPreview.PaintBox()->Width(), 816);
+}
+
 }  // namespace
 }  // namespace ivo
