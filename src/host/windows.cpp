@@ -677,8 +677,6 @@ void TWinControl::AlignControls()
             }
         }
     };
-    // alRight before alLeft is not the classic order, but a right-aligned
-    // pane next to a left one keeps its width either way.
     for (TAlign kind : {alTop, alBottom, alLeft, alRight, alClient})
         place(kind);
     FAligning = false;
