@@ -3,9 +3,20 @@
 
 #include "preview/ivoprev.h"
 
+#include "preview/ivopstat.h"
+#include "preview/ivoview.h"
+
 #include "host/printers.h"
 #include "printing/printer_spooler.h"
 #include "preview_support.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+#include <QWidget>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +95,70 @@ TEST_F(PreviewPrinting, EachPageShowsOnItsRecordedPaper)
     EXPECT_NEAR(FPreview.PaintBox()->Height(), 794, 2);
     FPreview.PriorPage();
     EXPECT_EQ(FPreview.PaintBox()->Width(), 816);
+}
+
+// The pages of the newest job queued on Printer after Before jobs; -1
+// when there is none.
+int NewestJobPages(const QString& Printer, size_t Before)
+{
+    std::vector<TSpooledJob> jobs = SpooledJobs(Printer);
+    if (jobs.size() <= Before)
+        return -1;
+    const auto newest = std::max_element(jobs.begin(), jobs.end(),
+                                         [](const TSpooledJob& A, const TSpooledJob& B) { return A.Id < B.Id; });
+    QFile document(test::TTestSpooler::Instance()->JobDocument(newest->Id));
+    if (!document.open(QIODevice::ReadOnly))
+        return -1;
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page\\b"));
+    return int(QString::fromLatin1(document.readAll()).count(page));
+}
+
+// Clicks the print status window's Abort once Viewer's printer player is
+// at Page, answering the abort question with Answer. The check runs on each
+// pass of the message loop, which the player lets run between pages.
+void AbortAtPage(TIvoViewer* Viewer, int Page, int Answer)
+{
+    IvoAskAbort = [Answer] { return Answer; };
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [Viewer, Alive = Viewer->AliveFlag(), Page, Answer] {
+            if (Alive.expired())
+                return;
+            TIvoPrinter* player = Viewer->CurrentPreview()->IvoPrinter();
+            if (!player || player->PageNumber() < Page) {
+                AbortAtPage(Viewer, Page, Answer);
+                return;
+            }
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (window->isVisible() && window->windowTitle() == QStringLiteral("Print Status"))
+                    if (auto* abort = window->findChild<QWidget*>(QStringLiteral("AbortButton")))
+                        QTest::mouseClick(abort, Qt::LeftButton);
+        },
+        Qt::QueuedConnection);
+}
+
+TEST_F(PreviewPrinting, TheStatusWindowsAbortKeepsOrDropsThePages)
+{
+    struct Case {
+        const char* Name;
+        int Answer;
+        int PagesQueued;  // -1: no job
+    };
+    // The click arrives when page 3 is about to print: No keeps pages 1
+    // and 2, Yes drops the job, Cancel prints on.
+    const Case cases[] = {{"no", mrNo, 2}, {"yes", mrYes, -1}, {"cancel", mrCancel, 5}};
+    for (const Case& c : cases) {
+        auto* viewer = new TIvoViewer(nullptr);
+        viewer->CurrentPreview()->AdoptIvoFile(test::MakePageFile(5));
+        viewer->Show();
+        const size_t before = SpooledJobs(QStringLiteral("Office")).size();
+        AbortAtPage(viewer, 3, c.Answer);
+        viewer->PrintWithoutPrompt();
+        EXPECT_EQ(NewestJobPages(QStringLiteral("Office"), before), c.PagesQueued) << c.Name;
+        EXPECT_TRUE(viewer->ViewerMode().Empty()) << c.Name;
+        viewer->Free();
+    }
+    IvoAskAbort = nullptr;
 }
 
 }  // namespace
