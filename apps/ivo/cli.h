@@ -33,6 +33,10 @@
 #include <utility>
 #include <vector>
 
+namespace ivo {
+class TKelReport;
+}
+
 namespace ivo::cli {
 
 enum TExitStatus : int { ExitSuccess = 0, ExitFailure = 1, ExitUsage = 2 };
@@ -278,5 +282,12 @@ std::vector<TPageProblem> PageProblems(TIvoIvoFile& File, int First, int Last);
 // Prints a warning for every problem that only shortens a page, and raises
 // ECliFailure naming Subject for the first the player would refuse.
 void ReportPageProblems(TIvoIvoFile& File, int First, int Last, const QString& Subject);
+
+// --- The viewer (cmd_view.cpp) ---
+
+// Runs Report into the viewer window, which shows the pages while they are
+// generated, and returns when the window is closed. Raises ECliFailure
+// naming FormName without a display or when the run fails.
+int RunWithPreview(TKelReport& Report, const QString& FormName);
 
 }  // namespace ivo::cli

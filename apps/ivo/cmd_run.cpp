@@ -319,6 +319,10 @@ int RunRun(const TArguments& Args)
         RunRtfReport(*report, output, form);
         return ExitSuccess;
     }
+    if (Args.Has(QStringLiteral("preview"))) {
+        OpenMasterData(*report->Page(), form);
+        return RunWithPreview(*report, form);
+    }
     std::unique_ptr<TIvoIvoFile> file = RunReport(*report, pages, form);
 
     if (toFile) {
@@ -337,9 +341,10 @@ int RunRun(const TArguments& Args)
 const TCommandRegistration Registration(
     TCommandDefinition{
         QStringLiteral("run"),
-        QStringLiteral("FORM.kfm [-o OUT] [--printer NAME] [--db PATH] [--param NAME=VALUE]... [--pages A-B] [--dpi N]"),
-        QStringLiteral("Run the report of a form and write its pages as a page file, PDF, PNG or SVG, or print them, "
-                       "or write it as an RTF document"),
+        QStringLiteral("FORM.kfm [-o OUT] [--printer NAME] [--preview] [--db PATH] [--param NAME=VALUE]... [--pages A-B] "
+                       "[--dpi N]"),
+        QStringLiteral("Run the report of a form and write its pages as a page file, PDF, PNG or SVG, print them or "
+                       "show them, or write it as an RTF document"),
         QStringLiteral(
             "Loads the form, runs its report against its data without asking\n"
             "anything, and writes the pages in the format OUT's extension names\n"
@@ -351,6 +356,8 @@ const TCommandRegistration Registration(
             "--printer prints the pages on the printer NAME (as ivo printers lists\n"
             "it; an empty NAME is the default printer), laid out for that printer;\n"
             "then a file is written only when -o is given as well.\n"
+            "--preview shows the report in the viewer window while it is generated\n"
+            "(it needs a display) and writes nothing.\n"
             "--db points every data set of the form that reads a database file,\n"
             "and every SQLite database of the form, at PATH. --param gives a value\n"
             "to the query parameter :NAME of every query that has it. --pages\n"
@@ -364,6 +371,7 @@ const TCommandRegistration Registration(
         {
             {QStringLiteral("output"), QLatin1Char('o'), QStringLiteral("OUT"), QStringLiteral("The file to write (its extension chooses the format)")},
             {QStringLiteral("printer"), QLatin1Char('p'), QStringLiteral("NAME"), QStringLiteral("Print the pages on this printer")},
+            {QStringLiteral("preview"), QChar(), QString(), QStringLiteral("Show the report in the viewer while it is generated")},
             {QStringLiteral("db"), QChar(), QStringLiteral("PATH"), QStringLiteral("The SQLite database file the form reads")},
             {QStringLiteral("param"), QChar(), QStringLiteral("NAME=VALUE"), QStringLiteral("A query parameter's value (repeatable)"), true},
             {QStringLiteral("pages"), QChar(), QStringLiteral("A-B"), QStringLiteral("Only these pages: 3, 2-5, 4- (to the end) or -3 (from the start)")},

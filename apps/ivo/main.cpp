@@ -7,10 +7,32 @@
 
 #include <QStringList>
 
+#include <cstring>
+
+namespace {
+
+// ivo view and ivo run --preview show the viewer window.
+bool ShowsWindows(int argc, char** argv)
+{
+    if (argc < 2)
+        return false;
+    if (std::strcmp(argv[1], "view") == 0)
+        return true;
+    if (std::strcmp(argv[1], "run") != 0)
+        return false;
+    for (int i = 2; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        if (std::strcmp(argv[i], "--preview") == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-    // The tool shows no window: it must not need, or wait for, a display.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    // The other commands show no window: they must not need, or wait for,
+    // a display.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !ShowsWindows(argc, argv))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ivo::TApplication::Initialize(argc, argv);
     QStringList args;

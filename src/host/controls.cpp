@@ -49,6 +49,8 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
     FWidth = AWidth;
     FHeight = AHeight;
     BoundsChanged();
+    if (FParent)
+        FParent->Perform(CM_CHILDCHANGED, 0, intptr_t(this));
     Invalidate();
 }
 
@@ -57,6 +59,9 @@ void TControl::SetVisible(bool Value)
     if (FVisible == Value)
         return;
     FVisible = Value;
+    VisibleChanged();
+    if (FParent)
+        FParent->Perform(CM_CHILDCHANGED, 0, intptr_t(this));
     Invalidate();
 }
 
@@ -130,6 +135,8 @@ void TControl::SetAlign(TAlign Value)
     if (FAlign == Value)
         return;
     FAlign = Value;
+    if (FParent)
+        FParent->Perform(CM_CHILDCHANGED, 0, intptr_t(this));
     Invalidate();
 }
 
@@ -137,6 +144,7 @@ void TControl::Invalidate()
 {
     if (OnInvalidate)
         OnInvalidate(this);
+    InvalidateWindow();
 }
 
 TComponent* TControl::GetParentComponent() const
@@ -172,6 +180,7 @@ void TWinControl::InsertControl(TControl* AControl)
     AControl->FParent = this;
     AControl->ParentFontChanged();
     AControl->ParentColorChanged();
+    Perform(CM_CHILDCHANGED, 1, intptr_t(AControl));
     Invalidate();
 }
 
@@ -182,6 +191,10 @@ void TWinControl::RemoveControl(TControl* AControl)
         return;
     FControls.erase(it);
     AControl->FParent = nullptr;
+    // A window lives inside its parent's window: it goes with the parent.
+    if (auto* windowed = dynamic_cast<TWinControl*>(AControl))
+        windowed->DestroyHandle();
+    Perform(CM_CHILDCHANGED, 0, intptr_t(AControl));
     Invalidate();
 }
 
@@ -214,6 +227,14 @@ TScrollBox::TScrollBox(TComponent* AOwner) : TWinControl(AOwner)
 {
     SetColor(clBtnFace);
     SetParentColor(false);
+}
+
+void TScrollBox::SetBorderStyle(TBorderStyle Value)
+{
+    if (FBorderStyle == Value)
+        return;
+    FBorderStyle = Value;
+    UpdateWidget();
 }
 
 TCustomPanel::TCustomPanel(TComponent* AOwner) : TCustomControl(AOwner)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -740,6 +741,95 @@ void TIvoIvoFile::LoadFromStream(TStream& LoadStream)
 
 namespace {
 
+// The records of a page file loaded from disk, read where they lie in the
+// file instead of copied: opening a long report reads its header, page index
+// and object table, not its pages. A loaded page file is not recorded into;
+// should it be written to all the same, the records are first copied into
+// the spill stream and the file is let go.
+class TIvoFileRegionStream : public TIvoStream {
+public:
+    TIvoFileRegionStream(const QString& FileName, int64_t Offset, int64_t Size)
+        : FFile(std::make_unique<TFileStream>(FileName, TFileStream::fmOpenRead)), FOffset(Offset), FSize(Size)
+    {
+    }
+
+    int64_t Read(void* Buffer, int64_t Count) override
+    {
+        if (!FFile)
+            return TIvoStream::Read(Buffer, Count);
+        if (Count <= 0 || FPos < 0 || FPos >= FSize)
+            return 0;
+        const int64_t wanted = std::min(Count, FSize - FPos);
+        if (FPos < FWindowStart || FPos + wanted > FWindowStart + FWindow.size())
+            FillWindow(wanted);
+        const int64_t at = FPos - FWindowStart;
+        const int64_t copied = std::clamp<int64_t>(FWindow.size() - at, 0, wanted);
+        if (copied > 0)
+            std::memcpy(Buffer, FWindow.constData() + at, size_t(copied));
+        FPos += copied;
+        return copied;
+    }
+
+    int64_t Write(const void* Buffer, int64_t Count) override
+    {
+        Detach();
+        return TIvoStream::Write(Buffer, Count);
+    }
+
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override
+    {
+        if (!FFile)
+            return TIvoStream::Seek(Offset, Origin);
+        switch (Origin) {
+        case soFromBeginning: FPos = Offset; break;
+        case soFromCurrent: FPos += Offset; break;
+        case soFromEnd: FPos = FSize + Offset; break;
+        }
+        return FPos;
+    }
+
+    int64_t Size() override { return FFile ? FSize : TIvoStream::Size(); }
+
+private:
+    // Reads at least 64 KB, so that playing a page reads the disk a few
+    // times, not once per field.
+    void FillWindow(int64_t Count)
+    {
+        constexpr int64_t MinimumWindow = 65536;
+        const int64_t length = std::min(std::max(Count, MinimumWindow), FSize - FPos);
+        FWindow.resize(qsizetype(std::max<int64_t>(0, length)));
+        FFile->SetPosition(FOffset + FPos);
+        FWindow.resize(qsizetype(FFile->Read(FWindow.data(), FWindow.size())));
+        FWindowStart = FPos;
+    }
+
+    void Detach()
+    {
+        if (!FFile)
+            return;
+        const int64_t position = FPos;
+        std::unique_ptr<TFileStream> file = std::move(FFile);
+        TIvoStream::Seek(0, soFromBeginning);
+        file->SetPosition(FOffset);
+        QByteArray chunk(1 << 20, Qt::Uninitialized);
+        for (int64_t left = FSize; left > 0;) {
+            const int64_t read = file->Read(chunk.data(), std::min<int64_t>(left, chunk.size()));
+            if (read <= 0)
+                break;
+            TIvoStream::Write(chunk.constData(), read);
+            left -= read;
+        }
+        TIvoStream::Seek(position, soFromBeginning);
+    }
+
+    std::unique_ptr<TFileStream> FFile;
+    int64_t FOffset;
+    int64_t FSize;
+    int64_t FPos = 0;
+    QByteArray FWindow;
+    int64_t FWindowStart = 0;
+};
+
 // Reads up to Count bytes of Stream into a byte array (fewer at its end).
 QByteArray ReadUpTo(TStream& Stream, int64_t Count)
 {
@@ -806,7 +896,10 @@ void TIvoIvoFile::ReadFile(TStream& LoadStream)
     ReadObjectTable(LoadStream, ansi);
 
     const int64_t rest = std::max<int64_t>(0, LoadStream.Size() - LoadStream.Position());
-    if (rest > 0)
+    auto* file = dynamic_cast<TFileStream*>(&LoadStream);
+    if (file && rest > IvoMaximumMemoryUsage)
+        FStream = std::make_unique<TIvoFileRegionStream>(file->FileName(), LoadStream.Position(), rest);
+    else if (rest > 0)
         FStream->CopyFrom(LoadStream, rest);
     FStream->SetPosition(0);
 }

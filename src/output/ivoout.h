@@ -56,9 +56,9 @@ extern TIvoPrintJob* IvoPrinter;
 
 // The window that shows a recording while it is generated. The preview
 // layer supplies it through IvoCreateViewer.
-class TIvoViewer {
+class TIvoOutputViewer {
 public:
-    virtual ~TIvoViewer() = default;
+    virtual ~TIvoOutputViewer() = default;
     // Shows the page file being recorded; not owned yet.
     virtual void SetIvoFile(TIvoIvoFile* IvoFile) = 0;
     // At the end of the recording the viewer takes the page file over.
@@ -68,7 +68,7 @@ public:
 };
 // Makes a viewer window owned by the application; null when there is none,
 // and then a preview run keeps its page file in the output.
-using TIvoViewerFactory = std::function<TIvoViewer*()>;
+using TIvoViewerFactory = std::function<TIvoOutputViewer*()>;
 extern TIvoViewerFactory IvoCreateViewer;
 
 // The drawing operations. Coordinates are pixels at the caller's
@@ -227,7 +227,7 @@ public:
     TIvoIvoFile* IvoFile() const { return FIvoFile.get(); }
     // Hands the page file to the caller.
     std::unique_ptr<TIvoIvoFile> TakeIvoFile() { return std::move(FIvoFile); }
-    TIvoViewer* IvoViewer() const { return FIvoViewer; }
+    TIvoOutputViewer* IvoViewer() const { return FIvoViewer; }
     int32_t PixelsPerInchX() const { return FPixelsPerInchX; }
     void SetPixelsPerInchX(int32_t Value) { FPixelsPerInchX = Value; }
     int32_t PixelsPerInchY() const { return FPixelsPerInchY; }
@@ -258,7 +258,7 @@ private:
     int32_t FPixelsPerInchX;
     int32_t FPixelsPerInchY;
     float FLoadPercent = 0;
-    TIvoViewer* FIvoViewer = nullptr;
+    TIvoOutputViewer* FIvoViewer = nullptr;
     QString FDescription;
     bool FCreateFile = true;
     QString FExceptionText;

@@ -193,7 +193,7 @@ TEST(IvoCanvas, AbortOfAFileRunStillWritesThePages)
 
 TEST(IvoCanvas, PreviewHandsThePageFileToTheViewer)
 {
-    struct TFakeViewer : TIvoViewer {
+    struct TFakeViewer : TIvoOutputViewer {
         TIvoIvoFile* Shown = nullptr;
         std::unique_ptr<TIvoIvoFile> Owned;
         QStringList Steps;
