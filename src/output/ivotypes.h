@@ -4,6 +4,7 @@
 // of drawing records from which the type codes, the writer, the players'
 // dispatch, the export routing and the debug names are all generated.
 
+#include "host/bytes.h"
 #include "host/graphics.h"
 #include "host/types.h"
 
@@ -122,21 +123,10 @@ QByteArray IvoStringToAnsi(const QString& Text);
 
 // --- Byte encoding ---
 
-// Appends little-endian fields to a byte array.
-class TIvoByteWriter {
+// Writes the page file's stored structures in little-endian fields.
+class TIvoByteWriter : public TByteWriter {
 public:
-    explicit TIvoByteWriter(QByteArray& Bytes) : FBytes(Bytes) {}
-
-    void Byte(uint8_t V) { FBytes.append(char(V)); }
-    void Word(uint16_t V) { Raw(&V, 2); }
-    void SmallInt(int16_t V) { Raw(&V, 2); }
-    void LongInt(int32_t V) { Raw(&V, 4); }
-    void Single(float V) { Raw(&V, 4); }
-    void Double(double V) { Raw(&V, 8); }
-    void Boolean(bool V) { Byte(V ? 1 : 0); }
-    void Bytes(const void* Data, qsizetype Count) { FBytes.append(static_cast<const char*>(Data), Count); }
-    // UTF-16 code units of Text, cut or zero-padded to exactly Units units.
-    void FixedText(const QString& Text, int Units);
+    using TByteWriter::TByteWriter;
 
     void Header(const TIvoFileHeader& H);
     void Info(const TIvoFileInfo& I);
@@ -144,43 +134,14 @@ public:
     void LogFont(const TIvoLogFont& F);
     void LogPen(const TIvoLogPen& P);
     void LogBrush(const TIvoLogBrush& B);
-
-    qsizetype Size() const { return FBytes.size(); }
-    QByteArray& Data() { return FBytes; }
-
-private:
-    void Raw(const void* V, int N)
-    {
-        // Little-endian hosts only (static_assert in ivotypes.cpp).
-        FBytes.append(static_cast<const char*>(V), N);
-    }
-    QByteArray& FBytes;
 };
 
-// Reads little-endian fields from a byte range. A read that would run past
-// the end reads nothing, leaves the target as it was and marks the reader
-// failed; a failed reader stays failed.
-class TIvoByteReader {
+// Reads the page file's stored structures; a structure that is not all
+// there leaves its target as it was (see TByteReader).
+class TIvoByteReader : public TByteReader {
 public:
-    TIvoByteReader(const char* Data, qsizetype Size) : FData(Data), FSize(Size) {}
-    explicit TIvoByteReader(const QByteArray& Bytes) : FData(Bytes.constData()), FSize(Bytes.size()) {}
+    using TByteReader::TByteReader;
 
-    bool Ok() const { return !FFailed; }
-    qsizetype Position() const { return FPos; }
-    qsizetype Remaining() const { return FFailed ? 0 : FSize - FPos; }
-    void Skip(qsizetype Count);
-    void Fail() { FFailed = true; }
-
-    bool Byte(uint8_t& V) { return Raw(&V, 1); }
-    bool Word(uint16_t& V) { return Raw(&V, 2); }
-    bool SmallInt(int16_t& V) { return Raw(&V, 2); }
-    bool LongInt(int32_t& V) { return Raw(&V, 4); }
-    bool Single(float& V) { return Raw(&V, 4); }
-    bool Double(double& V) { return Raw(&V, 8); }
-    bool Boolean(bool& V);
-    bool Bytes(void* Data, qsizetype Count) { return Raw(Data, Count); }
-    // Units UTF-16 code units, up to the first zero.
-    bool FixedText(QString& Text, int Units);
     // Count ANSI characters, up to the first zero.
     bool FixedAnsiText(QString& Text, int Count);
 
@@ -193,13 +154,6 @@ public:
     bool LogFont(TIvoLogFont& F, bool Ansi);
     bool LogPen(TIvoLogPen& P);
     bool LogBrush(TIvoLogBrush& B);
-
-private:
-    bool Raw(void* V, qsizetype N);
-    const char* FData;
-    qsizetype FSize;
-    qsizetype FPos = 0;
-    bool FFailed = false;
 };
 
 // --- Drawing records ---

@@ -1,8 +1,8 @@
 #include "printing/ivosetup.h"
 
+#include "host/bytes.h"
 #include "host/sysutils.h"
 #include "output/ivofile.h"
-#include "output/ivotypes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -104,7 +104,7 @@ void TIvoPrinterSetup::SetPrintArea(double Left, double Top, double Right, doubl
 QByteArray TIvoPrinterSetup::RecordBody() const
 {
     QByteArray items;
-    TIvoByteWriter w(items);
+    TByteWriter w(items);
     auto small = [&](int16_t tag, int32_t value) { w.SmallInt(tag); w.SmallInt(int16_t(value)); };
     small(0, FOrientation);
     small(1, FPaperSize);
@@ -127,7 +127,7 @@ QByteArray TIvoPrinterSetup::RecordBody() const
         w.Bytes(name.utf16(), name.size() * 2);
     }
     QByteArray body;
-    TIvoByteWriter b(body);
+    TByteWriter b(body);
     b.LongInt(int32_t(items.size()));
     b.Bytes(items.constData(), items.size());
     return body;
@@ -136,7 +136,7 @@ QByteArray TIvoPrinterSetup::RecordBody() const
 void TIvoPrinterSetup::WriteToStream(TStream& Stream) const
 {
     QByteArray bytes;
-    TIvoByteWriter w(bytes);
+    TByteWriter w(bytes);
     w.Word(101);
     const QByteArray body = RecordBody();
     w.Bytes(body.constData(), body.size());
@@ -145,11 +145,11 @@ void TIvoPrinterSetup::WriteToStream(TStream& Stream) const
 
 bool TIvoPrinterSetup::ReadRecordBody(const QByteArray& Body)
 {
-    TIvoByteReader r(Body);
+    TByteReader r(Body);
     int32_t length = 0;
     if (!r.LongInt(length) || length <= 0)
         return false;
-    TIvoByteReader items(Body.constData() + r.Position(), std::min<qsizetype>(length, r.Remaining()));
+    TByteReader items(Body.constData() + r.Position(), std::min<qsizetype>(length, r.Remaining()));
     while (items.Ok() && items.Remaining() > 0) {
         int16_t tag = -1;
         if (!items.SmallInt(tag) || tag < 0 || tag > MaxSetupTag)
