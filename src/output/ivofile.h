@@ -210,7 +210,7 @@ void IvoAddRecordType(int16_t Code, TIvoRecordPrintEvent Proc);
 // The first registration with Code, or null.
 const TIvoRecType* IvoFindRecordType(int Code);
 
-class TIvoIvoFile : public TIvoFile {
+class TIvoIvoFile : public TIvoFile, public TIvoSetupRecordFile {
     IVO_CLASS(TIvoIvoFile, TIvoFile)
 
 public:
@@ -287,7 +287,7 @@ public:
     // A type 100 record.
     void WritePrinterInfo(const TIvoFilePrinterInfo& Info);
     // A type 101 record of Setup.
-    void WritePrinterSetup(const TIvoPrinterSetup& Setup);
+    void WritePrinterSetup(const TIvoPrinterSetup& Setup) override;
 
     // --- Reading primitives, for record handlers ---
     // A read that would run past the end of the stream reads nothing,
@@ -307,7 +307,7 @@ public:
     bool ReadBoolean();
     TIvoFilePrinterInfo ReadPrinterInfo();
     // Reads a printer-setup record body (after its type) into Setup.
-    bool ReadPrinterSetup(TIvoPrinterSetup& Setup);
+    bool ReadPrinterSetup(TIvoPrinterSetup& Setup) override;
     bool ReadFailed() const { return FReadFailed; }
 
     // --- Playing ---
@@ -457,7 +457,7 @@ public:
     void operator()(const TIvoChars& Chars);
     void operator()(const TIvoDataBlock& Block);
     void operator()(const TIvoPointList& List);
-    void operator()(const TIvoFilePrinterInfo& Info) { W.PrinterInfo(Info); }
+    void operator()(const TIvoFilePrinterInfo& Info) { Info.Write(W); }
     void operator()(const TIvoSetupBlock& Block) { W.Bytes(Block.Items.constData(), Block.Items.size()); }
     void FullRect(const TRect& Full, const TRect&) { (*this)(Full); }
     static constexpr bool Ok() { return true; }

@@ -75,23 +75,6 @@ void TIvoByteWriter::Info(const TIvoFileInfo& I)
     Word(I.PixelsPerInchY);
 }
 
-void TIvoByteWriter::PrinterInfo(const TIvoFilePrinterInfo& P)
-{
-    Word(P.Orientation);
-    Word(P.PaperSize);
-    Double(P.Length);
-    Double(P.Width);
-    Word(P.Scale);
-    Word(P.Copies);
-    Word(P.Source);
-    SmallInt(P.PrintQuality);
-    Word(P.Color);
-    Word(P.Duplex);
-    Word(P.YResolution);
-    Word(P.TTOption);
-    Boolean(P.CollatedCopies);
-}
-
 void TIvoByteWriter::LogFont(const TIvoLogFont& F)
 {
     LongInt(F.Color);
@@ -170,30 +153,6 @@ bool TIvoByteReader::Info(TIvoFileInfo& I)
     Word(i.PixelsPerInchY);
     if (Ok())
         I = i;
-    return Ok();
-}
-
-bool TIvoByteReader::PrinterInfo(TIvoFilePrinterInfo& P, int Size)
-{
-    TIvoFilePrinterInfo p;
-    Word(p.Orientation);
-    Word(p.PaperSize);
-    Double(p.Length);
-    Double(p.Width);
-    Word(p.Scale);
-    Word(p.Copies);
-    Word(p.Source);
-    SmallInt(p.PrintQuality);
-    Word(p.Color);
-    Word(p.Duplex);
-    Word(p.YResolution);
-    Word(p.TTOption);
-    if (Size == TIvoFilePrinterInfo::ByteSize)
-        Boolean(p.CollatedCopies);
-    else
-        p.CollatedCopies = true;
-    if (Ok())
-        P = p;
     return Ok();
 }
 

@@ -7,6 +7,7 @@
 #include "host/bytes.h"
 #include "host/graphics.h"
 #include "host/types.h"
+#include "printing/ivosetup.h"
 
 #include <QByteArray>
 #include <QString>
@@ -51,26 +52,6 @@ struct TIvoFileInfo {
     uint16_t Objects = 0;
     uint16_t PixelsPerInchX = 0;
     uint16_t PixelsPerInchY = 0;
-};
-
-// The fixed printer information of older files and of record type 100.
-struct TIvoFilePrinterInfo {
-    static constexpr int ByteSize = 37;
-    static constexpr int ShortByteSize = 36;  // before version 3: no collate flag
-
-    uint16_t Orientation = 1;
-    uint16_t PaperSize = 1;
-    double Length = 11;        // inches
-    double Width = 8.5;        // inches
-    uint16_t Scale = 100;
-    uint16_t Copies = 1;
-    uint16_t Source = 1;
-    int16_t PrintQuality = -4;
-    uint16_t Color = 2;
-    uint16_t Duplex = 1;
-    uint16_t YResolution = 0;
-    uint16_t TTOption = 2;
-    bool CollatedCopies = true;
 };
 
 // A recorded font: 18 bytes of attributes, then the face name.
@@ -130,7 +111,6 @@ public:
 
     void Header(const TIvoFileHeader& H);
     void Info(const TIvoFileInfo& I);
-    void PrinterInfo(const TIvoFilePrinterInfo& P);
     void LogFont(const TIvoLogFont& F);
     void LogPen(const TIvoLogPen& P);
     void LogBrush(const TIvoLogBrush& B);
@@ -149,8 +129,6 @@ public:
     bool Header(TIvoFileHeader& H);
     bool AnsiHeader(TIvoFileHeader& H);
     bool Info(TIvoFileInfo& I);
-    // Size is TIvoFilePrinterInfo::ByteSize or ShortByteSize (then collated).
-    bool PrinterInfo(TIvoFilePrinterInfo& P, int Size);
     bool LogFont(TIvoLogFont& F, bool Ansi);
     bool LogPen(TIvoLogPen& P);
     bool LogBrush(TIvoLogBrush& B);
@@ -408,7 +386,7 @@ struct TIvoRecPrinterInfo {
 };
 
 struct TIvoRecPrinterSetup {
-    static constexpr int16_t Type = 101;
+    static constexpr int16_t Type = IvoPrinterSetupRecordType;
     TIvoSetupBlock Block;
     template <class R, class F> static void Fields(R& r, F& f) { f(r.Block); }
 };

@@ -2,7 +2,6 @@
 
 #include "host/bytes.h"
 #include "host/sysutils.h"
-#include "output/ivofile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,6 +21,51 @@ int32_t InchesToTenthMM(double Inches)
 }
 
 }  // namespace
+
+// --- TIvoFilePrinterInfo ---
+
+void TIvoFilePrinterInfo::Write(TByteWriter& W) const
+{
+    W.Word(Orientation);
+    W.Word(PaperSize);
+    W.Double(Length);
+    W.Double(Width);
+    W.Word(Scale);
+    W.Word(Copies);
+    W.Word(Source);
+    W.SmallInt(PrintQuality);
+    W.Word(Color);
+    W.Word(Duplex);
+    W.Word(YResolution);
+    W.Word(TTOption);
+    W.Boolean(CollatedCopies);
+}
+
+bool TIvoFilePrinterInfo::Read(TByteReader& R, int Size)
+{
+    TIvoFilePrinterInfo p;
+    R.Word(p.Orientation);
+    R.Word(p.PaperSize);
+    R.Double(p.Length);
+    R.Double(p.Width);
+    R.Word(p.Scale);
+    R.Word(p.Copies);
+    R.Word(p.Source);
+    R.SmallInt(p.PrintQuality);
+    R.Word(p.Color);
+    R.Word(p.Duplex);
+    R.Word(p.YResolution);
+    R.Word(p.TTOption);
+    if (Size == ByteSize)
+        R.Boolean(p.CollatedCopies);
+    else
+        p.CollatedCopies = true;
+    if (R.Ok())
+        *this = p;
+    return R.Ok();
+}
+
+// --- TIvoPrinterSetup ---
 
 void TIvoPrinterSetup::Assign(const TIvoPrinterSetup* Source)
 {
@@ -137,7 +181,7 @@ void TIvoPrinterSetup::WriteToStream(TStream& Stream) const
 {
     QByteArray bytes;
     TByteWriter w(bytes);
-    w.Word(101);
+    w.Word(IvoPrinterSetupRecordType);
     const QByteArray body = RecordBody();
     w.Bytes(body.constData(), body.size());
     Stream.WriteBuffer(bytes.constData(), bytes.size());
@@ -222,12 +266,12 @@ bool TIvoPrinterSetup::ReadFromStream(TStream& Stream)
     return ReadRecordBody(body);
 }
 
-void TIvoPrinterSetup::WriteToIvoFile(TIvoIvoFile& af) const
+void TIvoPrinterSetup::WriteToIvoFile(TIvoSetupRecordFile& af) const
 {
     af.WritePrinterSetup(*this);
 }
 
-bool TIvoPrinterSetup::ReadFromIvoFile(TIvoIvoFile& af)
+bool TIvoPrinterSetup::ReadFromIvoFile(TIvoSetupRecordFile& af)
 {
     return af.ReadPrinterSetup(*this);
 }

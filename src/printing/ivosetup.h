@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/bytes.h"
 #include "host/streams.h"
 #include "printing/ivopset.h"
 
@@ -12,8 +13,49 @@
 
 namespace ivo {
 
-class TIvoIvoFile;
-struct TIvoFilePrinterInfo;
+class TIvoPrinterSetup;
+
+// The type code of the printer setup record, in the page file's record
+// stream and before a page file's start settings.
+constexpr int16_t IvoPrinterSetupRecordType = 101;
+
+// The fixed printer information of page files before version 4 (where later
+// ones hold a printer setup record) and of the page file's record type 100.
+struct TIvoFilePrinterInfo {
+    static constexpr int ByteSize = 37;
+    static constexpr int ShortByteSize = 36;  // before version 3: no collate flag
+
+    uint16_t Orientation = 1;
+    uint16_t PaperSize = 1;
+    double Length = 11;        // inches
+    double Width = 8.5;        // inches
+    uint16_t Scale = 100;
+    uint16_t Copies = 1;
+    uint16_t Source = 1;
+    int16_t PrintQuality = -4;
+    uint16_t Color = 2;
+    uint16_t Duplex = 1;
+    uint16_t YResolution = 0;
+    uint16_t TTOption = 2;
+    bool CollatedCopies = true;
+
+    // Appends the ByteSize stored bytes.
+    void Write(TByteWriter& W) const;
+    // Size is ByteSize or ShortByteSize (then collated). Nothing changes when
+    // the bytes are not all there.
+    bool Read(TByteReader& R, int Size);
+};
+
+// Where printer setup records are written and read in sequence with other
+// records: the page file's record stream, which implements this.
+class TIvoSetupRecordFile {
+public:
+    virtual ~TIvoSetupRecordFile() = default;
+    // Appends a printer setup record of Setup.
+    virtual void WritePrinterSetup(const TIvoPrinterSetup& Setup) = 0;
+    // Reads a printer setup record's body (after its type) into Setup.
+    virtual bool ReadPrinterSetup(TIvoPrinterSetup& Setup) = 0;
+};
 
 // How a page is to be printed, in the printer driver's own numbers. Every
 // setter marks its value as set when the value changes, so that only values
@@ -41,15 +83,16 @@ public:
     void GetPrintInfo(TIvoFilePrinterInfo& pinfo) const;
     void SetPrintInfo(const TIvoFilePrinterInfo& pinfo);
 
-    // The printer setup record: Word 101, LongInt length, tagged items.
+    // The printer setup record: Word IvoPrinterSetupRecordType, LongInt
+    // length, tagged items.
     void WriteToStream(TStream& Stream) const;
     // Positioned just after the Word 101. Returns whether the record had a
     // body. Stops at a tag it does not know and leaves the stream after the
     // record's last byte.
     bool ReadFromStream(TStream& Stream);
     // The record on the page file's record stream.
-    void WriteToIvoFile(TIvoIvoFile& af) const;
-    bool ReadFromIvoFile(TIvoIvoFile& af);
+    void WriteToIvoFile(TIvoSetupRecordFile& af) const;
+    bool ReadFromIvoFile(TIvoSetupRecordFile& af);
     // The record body (the length field and the items) as bytes.
     QByteArray RecordBody() const;
     bool ReadRecordBody(const QByteArray& Body);
