@@ -117,46 +117,22 @@ QJsonObject PrinterInfoJson(const TIvoFilePrinterInfo& P)
 
 // The items of a printer-setup block as stored: lengths in tenths of a
 // millimetre, codes as the driver numbers them. Only the items present.
+struct TSetupItemCollector {
+    QJsonObject Items;
+
+    template <class Item>
+    void operator()(Item, const typename Item::TStored& Stored)
+    {
+        Items[QLatin1String(Item::Name)] = Stored;
+    }
+    void UnknownTag(int16_t Tag) { Items[QStringLiteral("UnknownTag")] = Tag; }
+};
+
 QJsonObject SetupJson(const QByteArray& Items)
 {
-    static const char* const names[] = {"Orientation", "PaperSize", "PaperLength", "PaperWidth", "Scale",
-                                        "Copies",      "Source",    "PrintQuality", "Color",     "Duplex",
-                                        "YResolution", "TTOption",  "Collate",      "FormName"};
-    QJsonObject result;
-    TIvoByteReader r(Items);
-    int32_t length = 0;
-    if (!r.LongInt(length) || length <= 0)
-        return result;
-    TIvoByteReader items(Items.constData() + r.Position(), std::min<qsizetype>(length, r.Remaining()));
-    while (items.Ok() && items.Remaining() > 0) {
-        int16_t tag = -1;
-        if (!items.SmallInt(tag))
-            break;
-        if (tag < 0 || tag >= int16_t(std::size(names))) {
-            result[QStringLiteral("UnknownTag")] = tag;
-            break;
-        }
-        const QString name = QLatin1String(names[tag]);
-        if (tag == 2 || tag == 3) {
-            int32_t tenths = 0;
-            if (items.LongInt(tenths))
-                result[name] = tenths;
-        } else if (tag == 12) {
-            bool collate = false;
-            if (items.Boolean(collate))
-                result[name] = collate;
-        } else if (tag == 13) {
-            int16_t units = 0;
-            QString form;
-            if (items.SmallInt(units) && units > 0 && items.FixedText(form, units))
-                result[name] = form;
-        } else {
-            int16_t value = 0;
-            if (items.SmallInt(value))
-                result[name] = value;
-        }
-    }
-    return result;
+    TSetupItemCollector collect;
+    IvoVisitSetupItems(Items, collect);
+    return collect.Items;
 }
 
 // Collects a record's fields, named in file order.
