@@ -129,7 +129,9 @@ public:
 
 // Where played records go instead of a device when a page file exports: one
 // call per record, with coordinates already scaled. The export filters
-// implement it; the default operations ignore the record.
+// implement it; the default operations ignore the record. Which call a
+// record makes is the player's export route for it: the player has one for
+// every record of the list, or it does not compile (ivofile_play.cpp).
 class TIvoExportTarget {
 public:
     virtual ~TIvoExportTarget() = default;
