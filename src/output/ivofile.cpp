@@ -199,7 +199,7 @@ void TIvoFieldReader::operator()(TIvoSetupBlock& Block)
         F.ReadBytes(Block.Items.data() + 4, length);
 }
 
-void TIvoFieldReader::FullRect(TRect& Full, const TRect& Rect)
+void TIvoFieldReader::FullRect(const char*, TRect& Full, const TRect& Rect)
 {
     if (F.Version() <= 1.0f)
         Full = Rect;

@@ -461,7 +461,10 @@ public:
     void operator()(const TIvoPointList& List);
     void operator()(const TIvoFilePrinterInfo& Info) { Info.Write(W); }
     void operator()(const TIvoSetupBlock& Block) { W.Bytes(Block.Items.constData(), Block.Items.size()); }
-    void FullRect(const TRect& Full, const TRect&) { (*this)(Full); }
+    // A record's field, from its field list.
+    template <class T>
+    void operator()(const char*, const T& Field) { (*this)(Field); }
+    void FullRect(const char*, const TRect& Full, const TRect&) { (*this)(Full); }
     static constexpr bool Ok() { return true; }
 
 private:
@@ -485,8 +488,11 @@ public:
     void operator()(TIvoPointList& List);
     void operator()(TIvoFilePrinterInfo& Info) { Info = F.ReadPrinterInfo(); }
     void operator()(TIvoSetupBlock& Block);
+    // A record's field, from its field list.
+    template <class T>
+    void operator()(const char*, T& Field) { (*this)(Field); }
     // Version 1 files have no full rectangle; it equals the rectangle.
-    void FullRect(TRect& Full, const TRect& Rect);
+    void FullRect(const char*, TRect& Full, const TRect& Rect);
     bool Ok() const { return !F.ReadFailed(); }
 
 private:
