@@ -3,7 +3,7 @@
 #include "cli.h"
 
 #include "host/printers.h"
-#include "printing/ivoprint.h"
+#include "output/ivoprint.h"
 
 namespace ivo::cli {
 

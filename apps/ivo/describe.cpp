@@ -17,51 +17,6 @@ namespace ivo::cli {
 
 namespace {
 
-// --- Field names ---
-
-// Every built-in record names its fields here, in file order; a record
-// added to the list without names fails to link.
-template <class R>
-QStringList FieldNames();
-
-#define IVO_FIELD_NAMES(Name, ...) \
-    template <>                    \
-    QStringList FieldNames<TIvoRec##Name>() { return {__VA_ARGS__}; }
-
-IVO_FIELD_NAMES(SelectObject, "Number")
-IVO_FIELD_NAMES(PageStart)
-IVO_FIELD_NAMES(PageEnd)
-IVO_FIELD_NAMES(SetTextAlign, "Flags")
-IVO_FIELD_NAMES(Textout, "X", "Y", "Text")
-IVO_FIELD_NAMES(MoveTo, "X", "Y")
-IVO_FIELD_NAMES(LineTo, "X", "Y")
-IVO_FIELD_NAMES(PTextout, "X", "Y", "Text")
-IVO_FIELD_NAMES(ExtTextout, "X", "Y", "Options", "Rect", "Text")
-IVO_FIELD_NAMES(TextRect, "Rect", "X", "Y", "Text")
-IVO_FIELD_NAMES(FillRect, "Rect")
-IVO_FIELD_NAMES(Rectangle, "X1", "Y1", "X2", "Y2")
-IVO_FIELD_NAMES(RoundRect, "X1", "Y1", "X2", "Y2", "X3", "Y3")
-IVO_FIELD_NAMES(Ellipse, "X1", "Y1", "X2", "Y2")
-IVO_FIELD_NAMES(Draw, "X", "Y", "Kind", "Graphic")
-IVO_FIELD_NAMES(StretchDraw, "Rect", "Kind", "Graphic")
-IVO_FIELD_NAMES(ShadeRect, "Rect", "Shade")
-IVO_FIELD_NAMES(SetBkColor, "Color")
-IVO_FIELD_NAMES(TextJustify, "Rect", "X", "Y", "Text", "EndParagraph", "FullRect")
-IVO_FIELD_NAMES(DrawBitmap, "X", "Y", "Bitmap")
-IVO_FIELD_NAMES(StretchDrawBitmap, "Rect", "Bitmap")
-IVO_FIELD_NAMES(RtfDraw, "Size", "Rect", "SetDefFont", "StartPos", "EndPos", "RichText")
-IVO_FIELD_NAMES(DrawCheckBox, "Rect", "Style", "Color", "Thickness")
-IVO_FIELD_NAMES(DrawShapeType, "Shape", "X1", "X2", "X3", "X4", "Y1", "Y2", "Y3", "Y4")
-IVO_FIELD_NAMES(PolyDrawType, "Kind", "Points")
-IVO_FIELD_NAMES(Print3of9Barcode, "Left", "Top", "Width", "Height", "NarrowWidth", "WideWidth", "Inches",
-                "Vertical", "Data")
-IVO_FIELD_NAMES(Print2of5Barcode, "Left", "Top", "Width", "Height", "NarrowWidth", "WideWidth", "Inches",
-                "Vertical", "Data")
-IVO_FIELD_NAMES(PrinterInfo, "Info")
-IVO_FIELD_NAMES(PrinterSetup, "Settings")
-
-#undef IVO_FIELD_NAMES
-
 // --- Values ---
 
 // "#rrggbb" for a colour, "system N" for a system colour by index, and the
@@ -117,101 +72,73 @@ QJsonObject PrinterInfoJson(const TIvoFilePrinterInfo& P)
 
 // The items of a printer-setup block as stored: lengths in tenths of a
 // millimetre, codes as the driver numbers them. Only the items present.
+struct TSetupItemCollector {
+    QJsonObject Items;
+
+    template <class Item>
+    void operator()(Item, const typename Item::TStored& Stored)
+    {
+        Items[QLatin1String(Item::Name)] = Stored;
+    }
+    void UnknownTag(int16_t Tag) { Items[QStringLiteral("UnknownTag")] = Tag; }
+};
+
 QJsonObject SetupJson(const QByteArray& Items)
 {
-    static const char* const names[] = {"Orientation", "PaperSize", "PaperLength", "PaperWidth", "Scale",
-                                        "Copies",      "Source",    "PrintQuality", "Color",     "Duplex",
-                                        "YResolution", "TTOption",  "Collate",      "FormName"};
-    QJsonObject result;
-    TIvoByteReader r(Items);
-    int32_t length = 0;
-    if (!r.LongInt(length) || length <= 0)
-        return result;
-    TIvoByteReader items(Items.constData() + r.Position(), std::min<qsizetype>(length, r.Remaining()));
-    while (items.Ok() && items.Remaining() > 0) {
-        int16_t tag = -1;
-        if (!items.SmallInt(tag))
-            break;
-        if (tag < 0 || tag >= int16_t(std::size(names))) {
-            result[QStringLiteral("UnknownTag")] = tag;
-            break;
-        }
-        const QString name = QLatin1String(names[tag]);
-        if (tag == 2 || tag == 3) {
-            int32_t tenths = 0;
-            if (items.LongInt(tenths))
-                result[name] = tenths;
-        } else if (tag == 12) {
-            bool collate = false;
-            if (items.Boolean(collate))
-                result[name] = collate;
-        } else if (tag == 13) {
-            int16_t units = 0;
-            QString form;
-            if (items.SmallInt(units) && units > 0 && items.FixedText(form, units))
-                result[name] = form;
-        } else {
-            int16_t value = 0;
-            if (items.SmallInt(value))
-                result[name] = value;
-        }
-    }
-    return result;
+    TSetupItemCollector collect;
+    IvoVisitSetupItems(Items, collect);
+    return collect.Items;
 }
 
-// Collects a record's fields, named in file order.
+// Collects a record's fields by their names.
 class TFieldCollector {
 public:
-    explicit TFieldCollector(QStringList Names) : FNames(std::move(Names)) {}
-
-    void operator()(int16_t V) { Add(V); }
-    void operator()(uint16_t V) { Add(V); }
-    void operator()(int32_t V)
+    void operator()(const char* Name, int16_t V) { Add(Name, V); }
+    void operator()(const char* Name, uint16_t V) { Add(Name, V); }
+    void operator()(const char* Name, int32_t V)
     {
-        if (NextName() == QLatin1String("Color"))
-            Add(ColorText(V));
+        if (qstrcmp(Name, "Color") == 0)
+            Add(Name, ColorText(V));
         else
-            Add(V);
+            Add(Name, V);
     }
-    void operator()(bool V) { Add(V); }
-    void operator()(const TRect& R) { Add(RectJson(R)); }
-    void operator()(const QString& Text) { Add(Text); }
-    void operator()(const TIvoChars& Chars) { Add(Chars.Text); }
-    void operator()(const TIvoDataBlock& Block)
+    void operator()(const char* Name, bool V) { Add(Name, V); }
+    void operator()(const char* Name, const TRect& R) { Add(Name, RectJson(R)); }
+    void operator()(const char* Name, const QString& Text) { Add(Name, Text); }
+    void operator()(const char* Name, const TIvoChars& Chars) { Add(Name, Chars.Text); }
+    void operator()(const char* Name, const TIvoDataBlock& Block)
     {
         QJsonObject data{{QStringLiteral("bytes"), Block.Data.size()}};
         const QString format = DataFormat(Block.Data);
         if (!format.isEmpty())
             data[QStringLiteral("format")] = format;
-        Add(data);
+        Add(Name, data);
     }
-    void operator()(const TIvoPointList& List)
+    void operator()(const char* Name, const TIvoPointList& List)
     {
         QJsonArray points;
         for (const TPoint& p : List.Points)
             points.append(QJsonArray{p.X, p.Y});
-        Add(points);
+        Add(Name, points);
     }
-    void operator()(const TIvoFilePrinterInfo& Info) { Add(PrinterInfoJson(Info)); }
-    void operator()(const TIvoSetupBlock& Block) { Add(SetupJson(Block.Items)); }
-    void FullRect(const TRect& Full, const TRect&) { (*this)(Full); }
+    void operator()(const char* Name, const TIvoFilePrinterInfo& Info) { Add(Name, PrinterInfoJson(Info)); }
+    void operator()(const char* Name, const TIvoSetupBlock& Block) { Add(Name, SetupJson(Block.Items)); }
+    void FullRect(const char* Name, const TRect& Full, const TRect&) { (*this)(Name, Full); }
     static constexpr bool Ok() { return true; }
 
     QJsonObject Fields;
 
 private:
-    QString NextName() const
-    {
-        return FIndex < FNames.size() ? FNames[FIndex] : QStringLiteral("Field%1").arg(FIndex + 1);
-    }
-    void Add(const QJsonValue& Value)
-    {
-        Fields[NextName()] = Value;
-        ++FIndex;
-    }
+    void Add(const char* Name, const QJsonValue& Value) { Fields[QLatin1String(Name)] = Value; }
+};
 
-    QStringList FNames;
-    qsizetype FIndex = 0;
+// Collects the names a record's field list gives, in file order.
+struct TFieldNameLister {
+    QStringList Names;
+
+    template <class T>
+    void operator()(const char* Name, const T&) { Names << QLatin1String(Name); }
+    void FullRect(const char* Name, const TRect&, const TRect&) { Names << QLatin1String(Name); }
 };
 
 // Walks one page: counts the records of each type and, when asked, keeps
@@ -227,7 +154,7 @@ public:
         ++Count;
         ++FCounts[R::Type];
         if (FKeep) {
-            TFieldCollector collect(FieldNames<R>());
+            TFieldCollector collect;
             R::Fields(Record, collect);
             Records.append(QJsonObject{{QStringLiteral("offset"), FStart},
                                        {QStringLiteral("type"), R::Type},
@@ -444,9 +371,13 @@ QString RecordText(const QJsonObject& R)
 QStringList RecordFieldNames(int Type)
 {
     switch (Type) {
-#define IVO_NAMES_CASE(Name)      \
-    case TIvoRec##Name::Type:     \
-        return FieldNames<TIvoRec##Name>();
+#define IVO_NAMES_CASE(Name)                                \
+    case TIvoRec##Name::Type: {                             \
+        const TIvoRec##Name record{};                       \
+        TFieldNameLister names;                             \
+        TIvoRec##Name::Fields(record, names);               \
+        return names.Names;                                 \
+    }
         IVO_RECORD_TYPES(IVO_NAMES_CASE)
 #undef IVO_NAMES_CASE
     default:

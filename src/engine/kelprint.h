@@ -6,7 +6,7 @@
 // set-up.
 
 #include "engine/kelwin.h"
-#include "printing/ivoprint.h"
+#include "output/ivoprint.h"
 
 #include <memory>
 

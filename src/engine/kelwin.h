@@ -1,10 +1,12 @@
 #pragma once
 
 // What a report run needs of the windows and writers that live above the
-// engine: the destination dialog, the status window, the preview window, the
-// printer player and the rich-text writer. The modules that build them
-// install a factory here; a run that needs one that is not installed ends
-// with an error that says which.
+// engine: the destination dialog, the status window, the preview window and
+// the rich-text writer; and of the printer player, which lives below it (in
+// the output) but is reached the same way, so that an application can put
+// its own in its place. The modules that build them install a factory here;
+// a run that needs one that is not installed ends with an error that says
+// which.
 
 #include "host/controls.h"
 #include "labels/kelctrl.h"

@@ -200,7 +200,7 @@ void TIvoFieldReader::operator()(TIvoSetupBlock& Block)
         F.ReadBytes(Block.Items.data() + 4, length);
 }
 
-void TIvoFieldReader::FullRect(TRect& Full, const TRect& Rect)
+void TIvoFieldReader::FullRect(const char*, TRect& Full, const TRect& Rect)
 {
     if (F.Version() <= 1.0f)
         Full = Rect;
@@ -702,8 +702,10 @@ TIvoFilePrinterInfo TIvoIvoFile::ReadPrinterInfo()
     const int size = Version() < 3.0f ? TIvoFilePrinterInfo::ShortByteSize : TIvoFilePrinterInfo::ByteSize;
     QByteArray bytes(size, Qt::Uninitialized);
     TIvoFilePrinterInfo info;
-    if (ReadBytes(bytes.data(), size))
-        TIvoByteReader(bytes).PrinterInfo(info, size);
+    if (ReadBytes(bytes.data(), size)) {
+        TByteReader reader(bytes);
+        info.Read(reader, size);
+    }
     return info;
 }
 
@@ -870,8 +872,10 @@ void TIvoIvoFile::ReadFile(TStream& LoadStream)
 
     if (header.Version < 4.0f) {
         const int size = header.Version < 3.0f ? TIvoFilePrinterInfo::ShortByteSize : TIvoFilePrinterInfo::ByteSize;
+        const QByteArray bytes = ReadUpTo(LoadStream, size);
+        TByteReader reader(bytes);
         TIvoFilePrinterInfo printerInfo;
-        if (TIvoByteReader(ReadUpTo(LoadStream, size)).PrinterInfo(printerInfo, size))
+        if (printerInfo.Read(reader, size))
             FIvoPrinterSetup->SetPrintInfo(printerInfo);
     } else {
         uint16_t type = 0;

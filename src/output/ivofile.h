@@ -129,7 +129,9 @@ public:
 
 // Where played records go instead of a device when a page file exports: one
 // call per record, with coordinates already scaled. The export filters
-// implement it; the default operations ignore the record.
+// implement it; the default operations ignore the record. Which call a
+// record makes is the player's export route for it: the player has one for
+// every record of the list, or it does not compile (ivofile_play.cpp).
 class TIvoExportTarget {
 public:
     virtual ~TIvoExportTarget() = default;
@@ -210,7 +212,7 @@ void IvoAddRecordType(int16_t Code, TIvoRecordPrintEvent Proc);
 // The first registration with Code, or null.
 const TIvoRecType* IvoFindRecordType(int Code);
 
-class TIvoIvoFile : public TIvoFile {
+class TIvoIvoFile : public TIvoFile, public TIvoSetupRecordFile {
     IVO_CLASS(TIvoIvoFile, TIvoFile)
 
 public:
@@ -287,7 +289,7 @@ public:
     // A type 100 record.
     void WritePrinterInfo(const TIvoFilePrinterInfo& Info);
     // A type 101 record of Setup.
-    void WritePrinterSetup(const TIvoPrinterSetup& Setup);
+    void WritePrinterSetup(const TIvoPrinterSetup& Setup) override;
 
     // --- Reading primitives, for record handlers ---
     // A read that would run past the end of the stream reads nothing,
@@ -307,7 +309,7 @@ public:
     bool ReadBoolean();
     TIvoFilePrinterInfo ReadPrinterInfo();
     // Reads a printer-setup record body (after its type) into Setup.
-    bool ReadPrinterSetup(TIvoPrinterSetup& Setup);
+    bool ReadPrinterSetup(TIvoPrinterSetup& Setup) override;
     bool ReadFailed() const { return FReadFailed; }
 
     // --- Playing ---
@@ -466,9 +468,12 @@ public:
     void operator()(const TIvoChars& Chars);
     void operator()(const TIvoDataBlock& Block);
     void operator()(const TIvoPointList& List);
-    void operator()(const TIvoFilePrinterInfo& Info) { W.PrinterInfo(Info); }
+    void operator()(const TIvoFilePrinterInfo& Info) { Info.Write(W); }
     void operator()(const TIvoSetupBlock& Block) { W.Bytes(Block.Items.constData(), Block.Items.size()); }
-    void FullRect(const TRect& Full, const TRect&) { (*this)(Full); }
+    // A record's field, from its field list.
+    template <class T>
+    void operator()(const char*, const T& Field) { (*this)(Field); }
+    void FullRect(const char*, const TRect& Full, const TRect&) { (*this)(Full); }
     static constexpr bool Ok() { return true; }
 
 private:
@@ -492,8 +497,11 @@ public:
     void operator()(TIvoPointList& List);
     void operator()(TIvoFilePrinterInfo& Info) { Info = F.ReadPrinterInfo(); }
     void operator()(TIvoSetupBlock& Block);
+    // A record's field, from its field list.
+    template <class T>
+    void operator()(const char*, T& Field) { (*this)(Field); }
     // Version 1 files have no full rectangle; it equals the rectangle.
-    void FullRect(TRect& Full, const TRect& Rect);
+    void FullRect(const char*, TRect& Full, const TRect& Rect);
     bool Ok() const { return !F.ReadFailed(); }
 
 private:

@@ -125,128 +125,228 @@ public:
         return !F.ReadFailed();
     }
 
-    void operator()(const TIvoRecSelectObject& R)
+    // The routing, made from the record list: a record goes to the export
+    // target when the file exports into one, else to the device. Export and
+    // Draw below have an overload for each record and no fallback (the
+    // deleted templates take any record without one of its own), so a
+    // record added to the list without both does not compile.
+#define IVO_RECORD_ROUTE(Name)                  \
+    void operator()(const TIvoRec##Name& R)     \
+    {                                           \
+        if (FExport)                            \
+            Export(R);                          \
+        else                                    \
+            Draw(R);                            \
+    }
+    IVO_RECORD_TYPES(IVO_RECORD_ROUTE)
+#undef IVO_RECORD_ROUTE
+
+private:
+    template <class Record>
+    void Export(const Record&) = delete;
+    template <class Record>
+    void Draw(const Record&) = delete;
+
+    // --- Records that draw nothing: both routes do the same ---
+
+    void Export(const TIvoRecPageStart&) {}
+    void Draw(const TIvoRecPageStart&) {}
+    void Export(const TIvoRecPageEnd&) {}
+    void Draw(const TIvoRecPageEnd&) {}
+    void Export(const TIvoRecPrinterInfo& R) { F.IvoFilePrinterInfo = R.Info; }
+    void Draw(const TIvoRecPrinterInfo& R) { F.IvoFilePrinterInfo = R.Info; }
+    void Export(const TIvoRecPrinterSetup& R) { F.IvoPrinterSetup().ReadRecordBody(R.Block.Items); }
+    void Draw(const TIvoRecPrinterSetup& R) { F.IvoPrinterSetup().ReadRecordBody(R.Block.Items); }
+
+    // --- Export: one call of the target per record, coordinates scaled ---
+
+    void Export(const TIvoRecSelectObject& R)
     {
-        if (R.Number < 0 || size_t(R.Number) >= F.FObjects.size())
-            throw EListError(QStringLiteral("List index out of bounds (%1): the page selects object %1 of %2")
-                                 .arg(R.Number)
-                                 .arg(F.FObjects.size()));
-        TIvoIvoFileObject& entry = *F.FObjects[size_t(R.Number)];
-        entry.CreateObject(FDevY);
+        TIvoIvoFileObject& entry = Entry(R.Number);
         switch (entry.ObjectType) {
-        case aotBrush:
-            if (FExport)
-                FExport->SetBrush(entry.Brush.get());
-            else if (DC) {
-                DC->SelectObject(entry.SelectBrush);
-                DC->SetBkColor(ColorToRGB(entry.LogBrush.Color));
-                DC->SetBkMode(entry.LogBrush.Style == bsSolid ? OPAQUE : TRANSPARENT);
-            }
-            F.FLastBrush = R.Number;
-            break;
-        case aotFont:
-            if (FExport)
-                FExport->SetLogFont(entry.Font.get(), entry.LogFont);
-            else if (DC) {
-                DC->SelectObject(entry.SelectFont);
-                DC->SetTextColor(ColorToRGB(entry.LogFont.Color));
-            }
-            F.FLastFont = R.Number;
-            break;
-        case aotPen:
-            if (FExport)
-                FExport->SetPen(entry.Pen.get());
-            else if (DC)
-                DC->SelectObject(entry.SelectPen);
-            F.FLastPen = R.Number;
-            break;
-        case aotNone:
-            break;
+        case aotBrush: FExport->SetBrush(entry.Brush.get()); break;
+        case aotFont: FExport->SetLogFont(entry.Font.get(), entry.LogFont); break;
+        case aotPen: FExport->SetPen(entry.Pen.get()); break;
+        case aotNone: break;
         }
+        NoteSelected(entry, R.Number);
     }
 
-    void operator()(const TIvoRecPageStart&) {}
-    void operator()(const TIvoRecPageEnd&) {}
+    void Export(const TIvoRecSetTextAlign& R) { FExport->SetTextAlign(R.Flags); }
+    void Export(const TIvoRecTextout& R) { FExport->Textout(X(R.X), Y(R.Y), R.Text); }
+    void Export(const TIvoRecMoveTo& R) { FExport->MoveTo(X(R.X), Y(R.Y)); }
+    void Export(const TIvoRecLineTo& R) { FExport->LineTo(X(R.X), Y(R.Y)); }
 
-    void operator()(const TIvoRecSetTextAlign& R)
+    void Export(const TIvoRecPTextout& R)
     {
-        if (FExport)
-            FExport->SetTextAlign(R.Flags);
-        else if (DC)
+        const QString& text = R.Text.Text;
+        FExport->PTextout(X(R.X), Y(R.Y), reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()));
+    }
+
+    void Export(const TIvoRecExtTextout& R)
+    {
+        const QString& text = R.Text.Text;
+        FExport->ExtTextout(X(R.X), Y(R.Y), R.Options, Rect(R.Rect), reinterpret_cast<const char16_t*>(text.utf16()),
+                            uint16_t(text.size()));
+    }
+
+    void Export(const TIvoRecTextRect& R) { FExport->TextRect(Rect(R.Rect), X(R.X), Y(R.Y), R.Text); }
+
+    void Export(const TIvoRecFillRect& R)
+    {
+        if (Selected(F.FLastBrush))
+            FExport->FillRect(Rect(R.Rect));
+    }
+
+    void Export(const TIvoRecRectangle& R) { FExport->Rectangle(X(R.X1), Y(R.Y1), X(R.X2), Y(R.Y2)); }
+
+    void Export(const TIvoRecRoundRect& R)
+    {
+        FExport->RoundRect(X(R.X1), Y(R.Y1), X(R.X2), Y(R.Y2), X(R.X3), Y(R.Y3));
+    }
+
+    void Export(const TIvoRecEllipse& R) { FExport->Ellipse(X(R.X1), Y(R.Y1), X(R.X2), Y(R.Y2)); }
+
+    // Graphics of both kinds reach the target through StretchDraw.
+    void Export(const TIvoRecDraw& R)
+    {
+        if (std::unique_ptr<TGraphic> graphic = Graphic(R.Graphic))
+            FExport->StretchDraw(GraphicRect(R, *graphic), graphic.get());
+    }
+
+    void Export(const TIvoRecStretchDraw& R)
+    {
+        if (std::unique_ptr<TGraphic> graphic = Graphic(R.Graphic))
+            FExport->StretchDraw(Rect(R.Rect), graphic.get());
+    }
+
+    void Export(const TIvoRecShadeRect& R) { FExport->ShadeRect(Rect(R.Rect), Shade(R)); }
+    void Export(const TIvoRecSetBkColor& R) { FExport->SetBkColor(R.Color); }
+
+    void Export(const TIvoRecTextJustify& R)
+    {
+        if (Selected(F.FLastFont))
+            FExport->TextJustify(Rect(R.Rect), X(R.X), Y(R.Y), R.Text, R.EndParagraph, Rect(R.FullRect));
+    }
+
+    void Export(const TIvoRecDrawBitmap& R)
+    {
+        TMemoryStream data;
+        data.SetData(R.Bitmap.Data);
+        FExport->DrawBitmap(X(R.X), Y(R.Y), data);
+    }
+
+    void Export(const TIvoRecStretchDrawBitmap& R)
+    {
+        TMemoryStream data;
+        data.SetData(R.Bitmap.Data);
+        FExport->StretchDrawBitmap(Rect(R.Rect), data);
+    }
+
+    void Export(const TIvoRecRtfDraw& R)
+    {
+        TMemoryStream data;
+        data.SetData(R.RichText.Data);
+        FExport->RtfDraw(Rect(R.Rect), data, R.StartPos, R.EndPos, R.SetDefFont);
+    }
+
+    void Export(const TIvoRecDrawCheckBox& R)
+    {
+        FExport->DrawCheckBox(Rect(R.Rect), CheckStyle(R), R.Color, X(R.Thickness));
+    }
+
+    void Export(const TIvoRecDrawShapeType& R)
+    {
+        FExport->DrawShapeType(Shape(R), X(R.X1), Y(R.Y1), X(R.X2), Y(R.Y2), X(R.X3), Y(R.Y3), X(R.X4), Y(R.Y4));
+    }
+
+    void Export(const TIvoRecPolyDrawType& R)
+    {
+        const std::vector<TPoint> points = Points(R);
+        if (!points.empty())
+            FExport->PolyDrawType(PolyKind(R), points.front(), int(points.size()));
+    }
+
+    void Export(const TIvoRecPrint3of9Barcode& R)
+    {
+        TIvoBarcodeRequest b;
+        if (Barcode(R, TIvoRecPrint3of9Barcode::Type, b))
+            FExport->Print3of9Barcode(b.Left, b.Top, b.Width, b.Height, b.NarrowWidth, b.WideWidth, b.Inches,
+                                      b.Vertical, b.Data);
+    }
+
+    void Export(const TIvoRecPrint2of5Barcode& R)
+    {
+        TIvoBarcodeRequest b;
+        if (Barcode(R, TIvoRecPrint2of5Barcode::Type, b))
+            FExport->Print2of5Barcode(b.Left, b.Top, b.Width, b.Height, b.NarrowWidth, b.WideWidth, b.Inches,
+                                      b.Vertical, b.Data);
+    }
+
+    // --- Draw: the record on the device, when there is one ---
+
+    void Draw(const TIvoRecSelectObject& R)
+    {
+        TIvoIvoFileObject& entry = Entry(R.Number);
+        if (DC)
+            SelectIntoDevice(entry);
+        NoteSelected(entry, R.Number);
+    }
+
+    void Draw(const TIvoRecSetTextAlign& R)
+    {
+        if (DC)
             DC->SetTextAlign(R.Flags);
     }
 
-    void operator()(const TIvoRecTextout& R)
+    void Draw(const TIvoRecTextout& R)
     {
-        if (FExport)
-            FExport->Textout(X(R.X), Y(R.Y), R.Text);
-        else if (DC)
+        if (DC)
             DC->TextOut(X(R.X), Y(R.Y), R.Text);
     }
 
-    void operator()(const TIvoRecMoveTo& R)
+    void Draw(const TIvoRecMoveTo& R)
     {
-        if (FExport)
-            FExport->MoveTo(X(R.X), Y(R.Y));
-        else if (DC)
+        if (DC)
             DC->MoveTo(X(R.X), Y(R.Y));
     }
 
-    void operator()(const TIvoRecLineTo& R)
+    void Draw(const TIvoRecLineTo& R)
     {
-        if (FExport)
-            FExport->LineTo(X(R.X), Y(R.Y));
-        else if (DC)
+        if (DC)
             DC->LineTo(X(R.X), Y(R.Y));
     }
 
-    void operator()(const TIvoRecPTextout& R)
+    void Draw(const TIvoRecPTextout& R)
     {
-        const QString& text = R.Text.Text;
-        if (FExport)
-            FExport->PTextout(X(R.X), Y(R.Y), reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()));
-        else if (DC)
-            DC->TextOut(X(R.X), Y(R.Y), text);
+        if (DC)
+            DC->TextOut(X(R.X), Y(R.Y), R.Text.Text);
     }
 
-    void operator()(const TIvoRecExtTextout& R)
+    void Draw(const TIvoRecExtTextout& R)
     {
-        const QString& text = R.Text.Text;
         const TRect rect = Rect(R.Rect);
-        if (FExport)
-            FExport->ExtTextout(X(R.X), Y(R.Y), R.Options, rect, reinterpret_cast<const char16_t*>(text.utf16()),
-                                uint16_t(text.size()));
-        else if (DC)
-            DC->ExtTextOut(X(R.X), Y(R.Y), R.Options, &rect, text);
+        if (DC)
+            DC->ExtTextOut(X(R.X), Y(R.Y), R.Options, &rect, R.Text.Text);
     }
 
-    void operator()(const TIvoRecTextRect& R)
+    void Draw(const TIvoRecTextRect& R)
     {
-        const TRect rect = Rect(R.Rect);
-        if (FExport) {
-            FExport->TextRect(rect, X(R.X), Y(R.Y), R.Text);
-            return;
-        }
         if (!DC)
             return;
+        const TRect rect = Rect(R.Rect);
         uint32_t options = ETO_CLIPPED;
         if (const TIvoIvoFileObject* brush = Selected(F.FLastBrush); brush && brush->LogBrush.Style != bsClear)
             options |= ETO_OPAQUE;
         DC->ExtTextOut(X(R.X), Y(R.Y), options, &rect, R.Text);
     }
 
-    void operator()(const TIvoRecFillRect& R)
+    void Draw(const TIvoRecFillRect& R)
     {
         const TIvoIvoFileObject* brush = Selected(F.FLastBrush);
-        if (!brush)
+        if (!brush || !DC)
             return;
         TRect rect = Rect(R.Rect);
-        if (FExport) {
-            FExport->FillRect(rect);
-            return;
-        }
-        if (!DC)
-            return;
         // A screen shows at least one pixel of a rule that scaled to nothing.
         if (IvoIsScreen(DC)) {
             if (rect.Right <= rect.Left)
@@ -257,126 +357,85 @@ public:
         DC->FillRect(rect, brush->SelectBrush);
     }
 
-    void operator()(const TIvoRecRectangle& R)
+    void Draw(const TIvoRecRectangle& R)
     {
         const int x1 = X(R.X1), y1 = Y(R.Y1), x2 = X(R.X2), y2 = Y(R.Y2);
-        if (FExport)
-            FExport->Rectangle(x1, y1, x2, y2);
-        else if (DC)
+        if (DC)
             WithWidenedPen([&] { DC->Rectangle(x1, y1, x2, y2); });
     }
 
-    void operator()(const TIvoRecRoundRect& R)
+    void Draw(const TIvoRecRoundRect& R)
     {
         const int x1 = X(R.X1), y1 = Y(R.Y1), x2 = X(R.X2), y2 = Y(R.Y2), x3 = X(R.X3), y3 = Y(R.Y3);
-        if (FExport)
-            FExport->RoundRect(x1, y1, x2, y2, x3, y3);
-        else if (DC)
+        if (DC)
             WithWidenedPen([&] { DC->RoundRect(x1, y1, x2, y2, x3, y3); });
     }
 
-    void operator()(const TIvoRecEllipse& R)
+    void Draw(const TIvoRecEllipse& R)
     {
         const int x1 = X(R.X1), y1 = Y(R.Y1), x2 = X(R.X2), y2 = Y(R.Y2);
-        if (FExport)
-            FExport->Ellipse(x1, y1, x2, y2);
-        else if (DC)
+        if (DC)
             WithWidenedPen([&] { DC->Ellipse(x1, y1, x2, y2); });
     }
 
-    void operator()(const TIvoRecDraw& R)
+    void Draw(const TIvoRecDraw& R)
     {
-        TMemoryStream data;
-        data.SetData(R.Graphic.Data);
-        std::unique_ptr<TGraphic> graphic = IvoGetGraphic(&data);
-        if (!graphic)
-            return;
-        const int x = X(R.X), y = Y(R.Y);
-        DrawGraphic(TRect{x, y, x + X(graphic->Width()), y + Y(graphic->Height())}, graphic.get());
+        if (std::unique_ptr<TGraphic> graphic = Graphic(R.Graphic))
+            DrawGraphic(GraphicRect(R, *graphic), graphic.get());
     }
 
-    void operator()(const TIvoRecStretchDraw& R)
+    void Draw(const TIvoRecStretchDraw& R)
     {
-        TMemoryStream data;
-        data.SetData(R.Graphic.Data);
-        std::unique_ptr<TGraphic> graphic = IvoGetGraphic(&data);
-        if (graphic)
+        if (std::unique_ptr<TGraphic> graphic = Graphic(R.Graphic))
             DrawGraphic(Rect(R.Rect), graphic.get());
     }
 
-    void operator()(const TIvoRecShadeRect& R)
+    void Draw(const TIvoRecShadeRect& R)
     {
-        const TRect rect = Rect(R.Rect);
-        const auto shade = TIvoShadePercent(uint8_t(R.Shade));
         // A shade the list does not name draws the medium pattern, as on a
         // printer; only spNone draws nothing.
-        if (FExport)
-            FExport->ShadeRect(rect, shade);
-        else if (DC)
-            IvoShadeRect(DC, rect, shade);
+        if (DC)
+            IvoShadeRect(DC, Rect(R.Rect), Shade(R));
     }
 
-    void operator()(const TIvoRecSetBkColor& R)
+    void Draw(const TIvoRecSetBkColor& R)
     {
-        if (FExport)
-            FExport->SetBkColor(R.Color);
-        else if (DC)
+        if (DC)
             DC->SetBkColor(R.Color);
     }
 
-    void operator()(const TIvoRecTextJustify& R)
+    void Draw(const TIvoRecTextJustify& R)
     {
-        if (!Selected(F.FLastFont))
-            return;
-        const TRect rect = Rect(R.Rect), full = Rect(R.FullRect);
-        if (FExport)
-            FExport->TextJustify(rect, X(R.X), Y(R.Y), R.Text, R.EndParagraph, full);
-        else if (DC)
-            IvoTextJustify(DC, rect, X(R.X), Y(R.Y), R.Text, R.EndParagraph, full);
+        if (Selected(F.FLastFont) && DC)
+            IvoTextJustify(DC, Rect(R.Rect), X(R.X), Y(R.Y), R.Text, R.EndParagraph, Rect(R.FullRect));
     }
 
-    void operator()(const TIvoRecDrawBitmap& R)
+    void Draw(const TIvoRecDrawBitmap& R)
     {
-        TMemoryStream data;
-        data.SetData(R.Bitmap.Data);
-        if (FExport) {
-            FExport->DrawBitmap(X(R.X), Y(R.Y), data);
-            return;
-        }
         if (!DC)
             return;
+        TMemoryStream data;
+        data.SetData(R.Bitmap.Data);
         TIvoBitmap bitmap;
         bitmap.LoadFromStream(&data);
         bitmap.SetPixelsPerInch(MulDiv(F.PixelsPerInchX(), 100, F.VertScale()));
         bitmap.Draw(DC, X(R.X), Y(R.Y));
     }
 
-    void operator()(const TIvoRecStretchDrawBitmap& R)
+    void Draw(const TIvoRecStretchDrawBitmap& R)
     {
-        TMemoryStream data;
-        data.SetData(R.Bitmap.Data);
-        const TRect rect = Rect(R.Rect);
-        if (FExport) {
-            FExport->StretchDrawBitmap(rect, data);
-            return;
-        }
         if (!DC)
             return;
+        TMemoryStream data;
+        data.SetData(R.Bitmap.Data);
         TIvoBitmap bitmap;
         bitmap.LoadFromStream(&data);
         bitmap.SetPixelsPerInch(F.PixelsPerInchX());
-        bitmap.StretchDraw(DC, rect);
+        bitmap.StretchDraw(DC, Rect(R.Rect));
     }
 
-    void operator()(const TIvoRecRtfDraw& R)
+    void Draw(const TIvoRecRtfDraw& R)
     {
-        const TRect rect = Rect(R.Rect);
-        if (FExport) {
-            TMemoryStream data;
-            data.SetData(R.RichText.Data);
-            FExport->RtfDraw(rect, data, R.StartPos, R.EndPos, R.SetDefFont);
-            return;
-        }
         // The text's default font is the font selected last.
         if (F.FLastFont < 0 || size_t(F.FLastFont) >= F.FObjects.size())
             throw EListError(QStringLiteral("List index out of bounds (%1): rich text before any font").arg(F.FLastFont));
@@ -391,55 +450,45 @@ public:
         request.EndPos = R.EndPos;
         request.PixelsPerInchX = FDevX;
         request.PixelsPerInchY = FDevY;
-        request.Rect = rect;
+        request.Rect = Rect(R.Rect);
         request.RichText = R.RichText.Data;
         IvoDrawRichText(DC, request);
     }
 
-    void operator()(const TIvoRecDrawCheckBox& R)
+    void Draw(const TIvoRecDrawCheckBox& R)
     {
-        const TRect rect = Rect(R.Rect);
-        const int thickness = X(R.Thickness);
-        const auto style = TIvoCheckStyle(R.Style == 1 ? acsCheck : acsCross);
-        if (FExport)
-            FExport->DrawCheckBox(rect, style, R.Color, thickness);
-        else if (DC)
-            IvoDrawCheckBox(DC, rect, style, R.Color, thickness);
+        if (DC)
+            IvoDrawCheckBox(DC, Rect(R.Rect), CheckStyle(R), R.Color, X(R.Thickness));
     }
 
-    void operator()(const TIvoRecDrawShapeType& R)
+    void Draw(const TIvoRecDrawShapeType& R)
     {
-        const auto shape = TIvoDrawType(std::clamp<int16_t>(R.Shape, dtArc, dtPie));
+        const TIvoDrawType shape = Shape(R);
         const int x1 = X(R.X1), x2 = X(R.X2), x3 = X(R.X3), x4 = X(R.X4);
         const int y1 = Y(R.Y1), y2 = Y(R.Y2), y3 = Y(R.Y3), y4 = Y(R.Y4);
-        if (FExport)
-            FExport->DrawShapeType(shape, x1, y1, x2, y2, x3, y3, x4, y4);
-        else if (DC)
+        if (DC)
             WithWidenedPen([&] { IvoDrawShapeType(DC, shape, x1, y1, x2, y2, x3, y3, x4, y4); });
     }
 
-    void operator()(const TIvoRecPolyDrawType& R)
+    void Draw(const TIvoRecPolyDrawType& R)
     {
-        const auto kind = TIvoPolyType(R.Kind == 1 ? ptPolyLine : ptPolygon);
-        std::vector<TPoint> points = R.Points.Points;
-        for (TPoint& p : points)
-            p = TPoint{MulDiv(p.X, FDevX, F.PixelsPerInchX()), MulDiv(p.Y, FDevY, F.PixelsPerInchY())};
-        if (points.empty())
-            return;
-        if (FExport)
-            FExport->PolyDrawType(kind, points.front(), int(points.size()));
-        else if (DC)
-            WithWidenedPen([&] { IvoPolyDrawType(DC, kind, points.data(), int(points.size())); });
+        std::vector<TPoint> points = Points(R);
+        if (!points.empty() && DC)
+            WithWidenedPen([&] { IvoPolyDrawType(DC, PolyKind(R), points.data(), int(points.size())); });
     }
 
-    void operator()(const TIvoRecPrint3of9Barcode& R) { Barcode(R, TIvoRecPrint3of9Barcode::Type); }
-    void operator()(const TIvoRecPrint2of5Barcode& R) { Barcode(R, TIvoRecPrint2of5Barcode::Type); }
+    void Draw(const TIvoRecPrint3of9Barcode& R) { DrawBarcode(R, TIvoRecPrint3of9Barcode::Type); }
+    void Draw(const TIvoRecPrint2of5Barcode& R) { DrawBarcode(R, TIvoRecPrint2of5Barcode::Type); }
 
-    void operator()(const TIvoRecPrinterInfo& R) { F.IvoFilePrinterInfo = R.Info; }
+    void DrawBarcode(const TIvoBarcodeFields& R, int16_t Type)
+    {
+        TIvoBarcodeRequest request;
+        if (Barcode(R, Type, request) && DC && IvoDrawBarcode)
+            IvoDrawBarcode(DC, request);
+    }
 
-    void operator()(const TIvoRecPrinterSetup& R) { F.IvoPrinterSetup().ReadRecordBody(R.Block.Items); }
+    // --- Steps both routes share ---
 
-private:
     // Scaled coordinates are kept as 16-bit values, as the file's are.
     int X(int V) const { return int16_t(MulDiv(V, FDevX, F.PixelsPerInchX())); }
     int Y(int V) const { return int16_t(MulDiv(V, FDevY, F.PixelsPerInchY())); }
@@ -458,10 +507,90 @@ private:
         return F.FObjects[size_t(Number)].get();
     }
 
+    // The object table entry a select-object record names, with its objects
+    // made; a number outside the table is an error.
+    TIvoIvoFileObject& Entry(int16_t Number)
+    {
+        if (Number < 0 || size_t(Number) >= F.FObjects.size())
+            throw EListError(QStringLiteral("List index out of bounds (%1): the page selects object %1 of %2")
+                                 .arg(Number)
+                                 .arg(F.FObjects.size()));
+        TIvoIvoFileObject& entry = *F.FObjects[size_t(Number)];
+        entry.CreateObject(FDevY);
+        return entry;
+    }
+
+    void SelectIntoDevice(const TIvoIvoFileObject& Entry)
+    {
+        switch (Entry.ObjectType) {
+        case aotBrush:
+            DC->SelectObject(Entry.SelectBrush);
+            DC->SetBkColor(ColorToRGB(Entry.LogBrush.Color));
+            DC->SetBkMode(Entry.LogBrush.Style == bsSolid ? OPAQUE : TRANSPARENT);
+            break;
+        case aotFont:
+            DC->SelectObject(Entry.SelectFont);
+            DC->SetTextColor(ColorToRGB(Entry.LogFont.Color));
+            break;
+        case aotPen:
+            DC->SelectObject(Entry.SelectPen);
+            break;
+        case aotNone:
+            break;
+        }
+    }
+
+    // Later records draw with the font, pen or brush selected last.
+    void NoteSelected(const TIvoIvoFileObject& Entry, int16_t Number)
+    {
+        switch (Entry.ObjectType) {
+        case aotBrush: F.FLastBrush = Number; break;
+        case aotFont: F.FLastFont = Number; break;
+        case aotPen: F.FLastPen = Number; break;
+        case aotNone: break;
+        }
+    }
+
+    static std::unique_ptr<TGraphic> Graphic(const TIvoDataBlock& Data)
+    {
+        TMemoryStream data;
+        data.SetData(Data.Data);
+        return IvoGetGraphic(&data);
+    }
+
+    // A graphic drawn at its own size from the record's corner.
+    TRect GraphicRect(const TIvoRecDraw& R, const TGraphic& Graphic) const
+    {
+        const int x = X(R.X), y = Y(R.Y);
+        return TRect{x, y, x + X(Graphic.Width()), y + Y(Graphic.Height())};
+    }
+
+    static TIvoShadePercent Shade(const TIvoRecShadeRect& R) { return TIvoShadePercent(uint8_t(R.Shade)); }
+    static TIvoCheckStyle CheckStyle(const TIvoRecDrawCheckBox& R)
+    {
+        return TIvoCheckStyle(R.Style == 1 ? acsCheck : acsCross);
+    }
+    static TIvoDrawType Shape(const TIvoRecDrawShapeType& R)
+    {
+        return TIvoDrawType(std::clamp<int16_t>(R.Shape, dtArc, dtPie));
+    }
+    static TIvoPolyType PolyKind(const TIvoRecPolyDrawType& R)
+    {
+        return TIvoPolyType(R.Kind == 1 ? ptPolyLine : ptPolygon);
+    }
+
+    std::vector<TPoint> Points(const TIvoRecPolyDrawType& R) const
+    {
+        std::vector<TPoint> points = R.Points.Points;
+        for (TPoint& p : points)
+            p = TPoint{MulDiv(p.X, FDevX, F.PixelsPerInchX()), MulDiv(p.Y, FDevY, F.PixelsPerInchY())};
+        return points;
+    }
+
     // Shapes are outlined with the recorded pen made as wide as the
     // scaling asks; lines keep the recorded pen.
-    template <class Draw>
-    void WithWidenedPen(Draw DrawShape)
+    template <class DrawFunction>
+    void WithWidenedPen(DrawFunction DrawShape)
     {
         const TIvoIvoFileObject* pen = Selected(F.FLastPen);
         TLogPen logPen;
@@ -477,41 +606,34 @@ private:
 
     void DrawGraphic(const TRect& Rect, TGraphic* Graphic)
     {
-        if (FExport)
-            FExport->StretchDraw(Rect, Graphic);
-        else if (DC)
+        if (DC)
             IvoStretchDrawBitMap(DC, Rect, Graphic);
     }
 
-    void Barcode(const TIvoBarcodeFields& R, int16_t Type)
+    // The bar code scaled for the target; false when no brush has been
+    // selected to draw the bars with. Widths in thousandths of an inch stay
+    // as they are, except on a screen.
+    bool Barcode(const TIvoBarcodeFields& R, int16_t Type, TIvoBarcodeRequest& Request) const
     {
         const TIvoIvoFileObject* brush = Selected(F.FLastBrush);
         if (!brush)
-            return;
-        TIvoBarcodeRequest request;
-        request.RecordType = Type;
-        request.Left = X(R.Left);
-        request.Top = Y(R.Top);
-        request.Width = X(R.Width);
-        request.Height = Y(R.Height);
-        request.NarrowWidth = R.NarrowWidth;
-        request.WideWidth = R.WideWidth;
-        request.Inches = R.Inches;
-        request.Vertical = R.Vertical;
-        request.Data = R.Data;
-        request.Brush = brush->SelectBrush;
+            return false;
+        Request.RecordType = Type;
+        Request.Left = X(R.Left);
+        Request.Top = Y(R.Top);
+        Request.Width = X(R.Width);
+        Request.Height = Y(R.Height);
+        Request.NarrowWidth = R.NarrowWidth;
+        Request.WideWidth = R.WideWidth;
+        Request.Inches = R.Inches;
+        Request.Vertical = R.Vertical;
+        Request.Data = R.Data;
+        Request.Brush = brush->SelectBrush;
         if (!R.Inches || (DC && IvoIsScreen(DC))) {
-            request.NarrowWidth = R.Vertical ? Y(R.NarrowWidth) : X(R.NarrowWidth);
-            request.WideWidth = R.Vertical ? Y(R.WideWidth) : X(R.WideWidth);
+            Request.NarrowWidth = R.Vertical ? Y(R.NarrowWidth) : X(R.NarrowWidth);
+            Request.WideWidth = R.Vertical ? Y(R.WideWidth) : X(R.WideWidth);
         }
-        if (FExport) {
-            auto print = Type == TIvoRecPrint3of9Barcode::Type ? &TIvoExportTarget::Print3of9Barcode
-                                                               : &TIvoExportTarget::Print2of5Barcode;
-            (FExport->*print)(request.Left, request.Top, request.Width, request.Height, request.NarrowWidth,
-                              request.WideWidth, request.Inches, request.Vertical, request.Data);
-        } else if (DC && IvoDrawBarcode) {
-            IvoDrawBarcode(DC, request);
-        }
+        return true;
     }
 
     TIvoIvoFile& F;

@@ -34,9 +34,10 @@ extern int32_t PrintOffsetY;
 using TIvoPrintOffsetEvent = std::function<void()>;
 extern TIvoPrintOffsetEvent OnPrintOffset;
 
-// A printer's print job as the output drives it. The printer layer supplies
-// the application-wide one (IvoPrinter); any implementation over a device
-// context can stand in for it.
+// A printer's print job as the output drives it. The application-wide one
+// (IvoPrinter) is the host printer's, installed when the library loads
+// (ivoout_job.cpp); any implementation over a device context can stand in
+// for it.
 class TIvoPrintJob {
 public:
     virtual ~TIvoPrintJob() = default;
@@ -51,7 +52,8 @@ public:
     // The job's device context; null outside a job.
     virtual HDC Handle() = 0;
 };
-// The application-wide printer; null until the printer layer installs one.
+// The application-wide printer; null until the host printer's job is
+// installed as the library loads.
 extern TIvoPrintJob* IvoPrinter;
 
 // The window that shows a recording while it is generated. The preview

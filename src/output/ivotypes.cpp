@@ -57,13 +57,6 @@ QByteArray IvoStringToAnsi(const QString& Text)
 
 // --- TIvoByteWriter ---
 
-void TIvoByteWriter::FixedText(const QString& Text, int Units)
-{
-    const qsizetype n = std::min<qsizetype>(Text.size(), Units);
-    Bytes(Text.utf16(), n * 2);
-    FBytes.append(QByteArray((Units - n) * 2, '\0'));
-}
-
 void TIvoByteWriter::Header(const TIvoFileHeader& H)
 {
     Bytes(H.Name, 3);
@@ -80,23 +73,6 @@ void TIvoByteWriter::Info(const TIvoFileInfo& I)
     Word(I.Objects);
     Word(I.PixelsPerInchX);
     Word(I.PixelsPerInchY);
-}
-
-void TIvoByteWriter::PrinterInfo(const TIvoFilePrinterInfo& P)
-{
-    Word(P.Orientation);
-    Word(P.PaperSize);
-    Double(P.Length);
-    Double(P.Width);
-    Word(P.Scale);
-    Word(P.Copies);
-    Word(P.Source);
-    SmallInt(P.PrintQuality);
-    Word(P.Color);
-    Word(P.Duplex);
-    Word(P.YResolution);
-    Word(P.TTOption);
-    Boolean(P.CollatedCopies);
 }
 
 void TIvoByteWriter::LogFont(const TIvoLogFont& F)
@@ -132,59 +108,13 @@ void TIvoByteWriter::LogBrush(const TIvoLogBrush& B)
 
 // --- TIvoByteReader ---
 
-bool TIvoByteReader::Raw(void* V, qsizetype N)
-{
-    if (FFailed || N < 0 || N > FSize - FPos) {
-        FFailed = true;
-        return false;
-    }
-    if (N > 0)
-        std::memcpy(V, FData + FPos, size_t(N));
-    FPos += N;
-    return true;
-}
-
-void TIvoByteReader::Skip(qsizetype Count)
-{
-    if (FFailed || Count < 0 || Count > FSize - FPos)
-        FFailed = true;
-    else
-        FPos += Count;
-}
-
-bool TIvoByteReader::Boolean(bool& V)
-{
-    uint8_t b = 0;
-    if (!Byte(b))
-        return false;
-    V = b != 0;
-    return true;
-}
-
-bool TIvoByteReader::FixedText(QString& Text, int Units)
-{
-    if (FFailed || qsizetype(Units) * 2 > FSize - FPos) {
-        FFailed = true;
-        return false;
-    }
-    QString text(Units, Qt::Uninitialized);
-    std::memcpy(text.data(), FData + FPos, size_t(Units) * 2);
-    FPos += qsizetype(Units) * 2;
-    const qsizetype zero = text.indexOf(QChar(0));
-    Text = zero < 0 ? text : text.left(zero);
-    return true;
-}
-
 bool TIvoByteReader::FixedAnsiText(QString& Text, int Count)
 {
-    if (FFailed || Count > FSize - FPos) {
-        FFailed = true;
+    QByteArray bytes(std::max(0, Count), Qt::Uninitialized);
+    if (!Bytes(bytes.data(), Count))
         return false;
-    }
-    const char* start = FData + FPos;
-    const char* zero = static_cast<const char*>(std::memchr(start, 0, size_t(Count)));
-    Text = IvoAnsiToString(start, zero ? int(zero - start) : Count);
-    FPos += Count;
+    const qsizetype zero = bytes.indexOf('\0');
+    Text = IvoAnsiToString(bytes.constData(), zero < 0 ? Count : int(zero));
     return true;
 }
 
@@ -223,30 +153,6 @@ bool TIvoByteReader::Info(TIvoFileInfo& I)
     Word(i.PixelsPerInchY);
     if (Ok())
         I = i;
-    return Ok();
-}
-
-bool TIvoByteReader::PrinterInfo(TIvoFilePrinterInfo& P, int Size)
-{
-    TIvoFilePrinterInfo p;
-    Word(p.Orientation);
-    Word(p.PaperSize);
-    Double(p.Length);
-    Double(p.Width);
-    Word(p.Scale);
-    Word(p.Copies);
-    Word(p.Source);
-    SmallInt(p.PrintQuality);
-    Word(p.Color);
-    Word(p.Duplex);
-    Word(p.YResolution);
-    Word(p.TTOption);
-    if (Size == TIvoFilePrinterInfo::ByteSize)
-        Boolean(p.CollatedCopies);
-    else
-        p.CollatedCopies = true;
-    if (Ok())
-        P = p;
     return Ok();
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
 // The page file's stored structures, their byte encodings, and the one list
-// of drawing records from which the type codes, the writer, the players'
-// dispatch, the export routing and the debug names are all generated.
+// of drawing records from which the type codes, the writer, the reader, the
+// players' dispatch, the player's export routing (ivofile_play.cpp) and the
+// names debug dumps give records and their fields are all generated.
 
+#include "host/bytes.h"
 #include "host/graphics.h"
 #include "host/types.h"
+#include "printing/ivosetup.h"
 
 #include <QByteArray>
 #include <QString>
@@ -50,26 +53,6 @@ struct TIvoFileInfo {
     uint16_t Objects = 0;
     uint16_t PixelsPerInchX = 0;
     uint16_t PixelsPerInchY = 0;
-};
-
-// The fixed printer information of older files and of record type 100.
-struct TIvoFilePrinterInfo {
-    static constexpr int ByteSize = 37;
-    static constexpr int ShortByteSize = 36;  // before version 3: no collate flag
-
-    uint16_t Orientation = 1;
-    uint16_t PaperSize = 1;
-    double Length = 11;        // inches
-    double Width = 8.5;        // inches
-    uint16_t Scale = 100;
-    uint16_t Copies = 1;
-    uint16_t Source = 1;
-    int16_t PrintQuality = -4;
-    uint16_t Color = 2;
-    uint16_t Duplex = 1;
-    uint16_t YResolution = 0;
-    uint16_t TTOption = 2;
-    bool CollatedCopies = true;
 };
 
 // A recorded font: 18 bytes of attributes, then the face name.
@@ -122,65 +105,24 @@ QByteArray IvoStringToAnsi(const QString& Text);
 
 // --- Byte encoding ---
 
-// Appends little-endian fields to a byte array.
-class TIvoByteWriter {
+// Writes the page file's stored structures in little-endian fields.
+class TIvoByteWriter : public TByteWriter {
 public:
-    explicit TIvoByteWriter(QByteArray& Bytes) : FBytes(Bytes) {}
-
-    void Byte(uint8_t V) { FBytes.append(char(V)); }
-    void Word(uint16_t V) { Raw(&V, 2); }
-    void SmallInt(int16_t V) { Raw(&V, 2); }
-    void LongInt(int32_t V) { Raw(&V, 4); }
-    void Single(float V) { Raw(&V, 4); }
-    void Double(double V) { Raw(&V, 8); }
-    void Boolean(bool V) { Byte(V ? 1 : 0); }
-    void Bytes(const void* Data, qsizetype Count) { FBytes.append(static_cast<const char*>(Data), Count); }
-    // UTF-16 code units of Text, cut or zero-padded to exactly Units units.
-    void FixedText(const QString& Text, int Units);
+    using TByteWriter::TByteWriter;
 
     void Header(const TIvoFileHeader& H);
     void Info(const TIvoFileInfo& I);
-    void PrinterInfo(const TIvoFilePrinterInfo& P);
     void LogFont(const TIvoLogFont& F);
     void LogPen(const TIvoLogPen& P);
     void LogBrush(const TIvoLogBrush& B);
-
-    qsizetype Size() const { return FBytes.size(); }
-    QByteArray& Data() { return FBytes; }
-
-private:
-    void Raw(const void* V, int N)
-    {
-        // Little-endian hosts only (static_assert in ivotypes.cpp).
-        FBytes.append(static_cast<const char*>(V), N);
-    }
-    QByteArray& FBytes;
 };
 
-// Reads little-endian fields from a byte range. A read that would run past
-// the end reads nothing, leaves the target as it was and marks the reader
-// failed; a failed reader stays failed.
-class TIvoByteReader {
+// Reads the page file's stored structures; a structure that is not all
+// there leaves its target as it was (see TByteReader).
+class TIvoByteReader : public TByteReader {
 public:
-    TIvoByteReader(const char* Data, qsizetype Size) : FData(Data), FSize(Size) {}
-    explicit TIvoByteReader(const QByteArray& Bytes) : FData(Bytes.constData()), FSize(Bytes.size()) {}
+    using TByteReader::TByteReader;
 
-    bool Ok() const { return !FFailed; }
-    qsizetype Position() const { return FPos; }
-    qsizetype Remaining() const { return FFailed ? 0 : FSize - FPos; }
-    void Skip(qsizetype Count);
-    void Fail() { FFailed = true; }
-
-    bool Byte(uint8_t& V) { return Raw(&V, 1); }
-    bool Word(uint16_t& V) { return Raw(&V, 2); }
-    bool SmallInt(int16_t& V) { return Raw(&V, 2); }
-    bool LongInt(int32_t& V) { return Raw(&V, 4); }
-    bool Single(float& V) { return Raw(&V, 4); }
-    bool Double(double& V) { return Raw(&V, 8); }
-    bool Boolean(bool& V);
-    bool Bytes(void* Data, qsizetype Count) { return Raw(Data, Count); }
-    // Units UTF-16 code units, up to the first zero.
-    bool FixedText(QString& Text, int Units);
     // Count ANSI characters, up to the first zero.
     bool FixedAnsiText(QString& Text, int Count);
 
@@ -188,18 +130,9 @@ public:
     bool Header(TIvoFileHeader& H);
     bool AnsiHeader(TIvoFileHeader& H);
     bool Info(TIvoFileInfo& I);
-    // Size is TIvoFilePrinterInfo::ByteSize or ShortByteSize (then collated).
-    bool PrinterInfo(TIvoFilePrinterInfo& P, int Size);
     bool LogFont(TIvoLogFont& F, bool Ansi);
     bool LogPen(TIvoLogPen& P);
     bool LogBrush(TIvoLogBrush& B);
-
-private:
-    bool Raw(void* V, qsizetype N);
-    const char* FData;
-    qsizetype FSize;
-    qsizetype FPos = 0;
-    bool FFailed = false;
 };
 
 // --- Drawing records ---
@@ -230,13 +163,14 @@ struct TIvoSetupBlock {
 };
 
 // Each record is a struct with its type code and its fields in file order.
-// Fields(record, visitor) hands every field to the visitor, so one field list
-// serves writing (visitor over a const record) and reading.
+// Fields(record, visitor) hands every field with its name to the visitor
+// (visitor(Name, field)), so one field list serves writing (visitor over a
+// const record), reading and describing records.
 
 struct TIvoRecSelectObject {
     static constexpr int16_t Type = 4;
     int16_t Number = 0;
-    template <class R, class F> static void Fields(R& r, F& f) { f(r.Number); }
+    template <class R, class F> static void Fields(R& r, F& f) { f("Number", r.Number); }
 };
 
 struct TIvoRecPageStart {
@@ -252,33 +186,33 @@ struct TIvoRecPageEnd {
 struct TIvoRecSetTextAlign {
     static constexpr int16_t Type = 20;
     uint16_t Flags = 0;
-    template <class R, class F> static void Fields(R& r, F& f) { f(r.Flags); }
+    template <class R, class F> static void Fields(R& r, F& f) { f("Flags", r.Flags); }
 };
 
 struct TIvoRecTextout {
     static constexpr int16_t Type = 21;
     int16_t X = 0, Y = 0;
     QString Text;
-    template <class R, class F> static void Fields(R& r, F& f) { f(r.X); f(r.Y); f(r.Text); }
+    template <class R, class F> static void Fields(R& r, F& f) { f("X", r.X); f("Y", r.Y); f("Text", r.Text); }
 };
 
 struct TIvoRecMoveTo {
     static constexpr int16_t Type = 23;
     int16_t X = 0, Y = 0;
-    template <class R, class F> static void Fields(R& r, F& f) { f(r.X); f(r.Y); }
+    template <class R, class F> static void Fields(R& r, F& f) { f("X", r.X); f("Y", r.Y); }
 };
 
 struct TIvoRecLineTo {
     static constexpr int16_t Type = 24;
     int16_t X = 0, Y = 0;
-    template <class R, class F> static void Fields(R& r, F& f) { f(r.X); f(r.Y); }
+    template <class R, class F> static void Fields(R& r, F& f) { f("X", r.X); f("Y", r.Y); }
 };
 
 struct TIvoRecPTextout {
     static constexpr int16_t Type = 25;
     int16_t X = 0, Y = 0;
     TIvoChars Text;
-    template <class R, class F> static void Fields(R& r, F& f) { f(r.X); f(r.Y); f(r.Text); }
+    template <class R, class F> static void Fields(R& r, F& f) { f("X", r.X); f("Y", r.Y); f("Text", r.Text); }
 };
 
 struct TIvoRecExtTextout {
@@ -287,7 +221,10 @@ struct TIvoRecExtTextout {
     uint16_t Options = 0;
     TRect Rect;
     TIvoChars Text;
-    template <class R, class F> static void Fields(R& r, F& f) { f(r.X); f(r.Y); f(r.Options); f(r.Rect); f(r.Text); }
+    template <class R, class F> static void Fields(R& r, F& f)
+    {
+        f("X", r.X); f("Y", r.Y); f("Options", r.Options); f("Rect", r.Rect); f("Text", r.Text);
+    }
 };
 
 struct TIvoRecTextRect {
@@ -295,19 +232,25 @@ struct TIvoRecTextRect {
     TRect Rect;
     int16_t X = 0, Y = 0;
     QString Text;
-    template <class R, class F> static void Fields(R& r, F& f) { f(r.Rect); f(r.X); f(r.Y); f(r.Text); }
+    template <class R, class F> static void Fields(R& r, F& f)
+    {
+        f("Rect", r.Rect); f("X", r.X); f("Y", r.Y); f("Text", r.Text);
+    }
 };
 
 struct TIvoRecFillRect {
     static constexpr int16_t Type = 28;
     TRect Rect;
-    template <class R, class F> static void Fields(R& r, F& f) { f(r.Rect); }
+    template <class R, class F> static void Fields(R& r, F& f) { f("Rect", r.Rect); }
 };
 
 struct TIvoRecRectangle {
     static constexpr int16_t Type = 29;
     int16_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
-    template <class R, class F> static void Fields(R& r, F& f) { f(r.X1); f(r.Y1); f(r.X2); f(r.Y2); }
+    template <class R, class F> static void Fields(R& r, F& f)
+    {
+        f("X1", r.X1); f("Y1", r.Y1); f("X2", r.X2); f("Y2", r.Y2);
+    }
 };
 
 struct TIvoRecRoundRect {
@@ -315,14 +258,17 @@ struct TIvoRecRoundRect {
     int16_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0, X3 = 0, Y3 = 0;
     template <class R, class F> static void Fields(R& r, F& f)
     {
-        f(r.X1); f(r.Y1); f(r.X2); f(r.Y2); f(r.X3); f(r.Y3);
+        f("X1", r.X1); f("Y1", r.Y1); f("X2", r.X2); f("Y2", r.Y2); f("X3", r.X3); f("Y3", r.Y3);
     }
 };
 
 struct TIvoRecEllipse {
     static constexpr int16_t Type = 31;
     int16_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
-    template <class R, class F> static void Fields(R& r, F& f) { f(r.X1); f(r.Y1); f(r.X2); f(r.Y2); }
+    template <class R, class F> static void Fields(R& r, F& f)
+    {
+        f("X1", r.X1); f("Y1", r.Y1); f("X2", r.X2); f("Y2", r.Y2);
+    }
 };
 
 // Graphic kinds of the Draw records; readers recognise the data itself.
@@ -333,7 +279,10 @@ struct TIvoRecDraw {
     int16_t X = 0, Y = 0;
     uint16_t Kind = IvoGraphicOther;
     TIvoDataBlock Graphic;
-    template <class R, class F> static void Fields(R& r, F& f) { f(r.X); f(r.Y); f(r.Kind); f(r.Graphic); }
+    template <class R, class F> static void Fields(R& r, F& f)
+    {
+        f("X", r.X); f("Y", r.Y); f("Kind", r.Kind); f("Graphic", r.Graphic);
+    }
 };
 
 struct TIvoRecStretchDraw {
@@ -341,20 +290,23 @@ struct TIvoRecStretchDraw {
     TRect Rect;
     uint16_t Kind = IvoGraphicOther;
     TIvoDataBlock Graphic;
-    template <class R, class F> static void Fields(R& r, F& f) { f(r.Rect); f(r.Kind); f(r.Graphic); }
+    template <class R, class F> static void Fields(R& r, F& f)
+    {
+        f("Rect", r.Rect); f("Kind", r.Kind); f("Graphic", r.Graphic);
+    }
 };
 
 struct TIvoRecShadeRect {
     static constexpr int16_t Type = 34;
     TRect Rect;
     int16_t Shade = 0;
-    template <class R, class F> static void Fields(R& r, F& f) { f(r.Rect); f(r.Shade); }
+    template <class R, class F> static void Fields(R& r, F& f) { f("Rect", r.Rect); f("Shade", r.Shade); }
 };
 
 struct TIvoRecSetBkColor {
     static constexpr int16_t Type = 35;
     int32_t Color = 0;
-    template <class R, class F> static void Fields(R& r, F& f) { f(r.Color); }
+    template <class R, class F> static void Fields(R& r, F& f) { f("Color", r.Color); }
 };
 
 // Version 1 files lack FullRect; it then equals Rect.
@@ -367,8 +319,8 @@ struct TIvoRecTextJustify {
     TRect FullRect;
     template <class R, class F> static void Fields(R& r, F& f)
     {
-        f(r.Rect); f(r.X); f(r.Y); f(r.Text); f(r.EndParagraph);
-        f.FullRect(r.FullRect, r.Rect);
+        f("Rect", r.Rect); f("X", r.X); f("Y", r.Y); f("Text", r.Text); f("EndParagraph", r.EndParagraph);
+        f.FullRect("FullRect", r.FullRect, r.Rect);
     }
 };
 
@@ -376,14 +328,14 @@ struct TIvoRecDrawBitmap {
     static constexpr int16_t Type = 38;
     int16_t X = 0, Y = 0;
     TIvoDataBlock Bitmap;
-    template <class R, class F> static void Fields(R& r, F& f) { f(r.X); f(r.Y); f(r.Bitmap); }
+    template <class R, class F> static void Fields(R& r, F& f) { f("X", r.X); f("Y", r.Y); f("Bitmap", r.Bitmap); }
 };
 
 struct TIvoRecStretchDrawBitmap {
     static constexpr int16_t Type = 39;
     TRect Rect;
     TIvoDataBlock Bitmap;
-    template <class R, class F> static void Fields(R& r, F& f) { f(r.Rect); f(r.Bitmap); }
+    template <class R, class F> static void Fields(R& r, F& f) { f("Rect", r.Rect); f("Bitmap", r.Bitmap); }
 };
 
 // Size: bytes after the type Word, this field included (25 + text length).
@@ -396,7 +348,8 @@ struct TIvoRecRtfDraw {
     TIvoDataBlock RichText;
     template <class R, class F> static void Fields(R& r, F& f)
     {
-        f(r.Size); f(r.Rect); f(r.SetDefFont); f(r.StartPos); f(r.EndPos); f(r.RichText);
+        f("Size", r.Size); f("Rect", r.Rect); f("SetDefFont", r.SetDefFont); f("StartPos", r.StartPos);
+        f("EndPos", r.EndPos); f("RichText", r.RichText);
     }
 };
 
@@ -406,7 +359,10 @@ struct TIvoRecDrawCheckBox {
     int16_t Style = 0;          // 0 cross, 1 check
     int32_t Color = 0;
     int16_t Thickness = 0;
-    template <class R, class F> static void Fields(R& r, F& f) { f(r.Rect); f(r.Style); f(r.Color); f(r.Thickness); }
+    template <class R, class F> static void Fields(R& r, F& f)
+    {
+        f("Rect", r.Rect); f("Style", r.Style); f("Color", r.Color); f("Thickness", r.Thickness);
+    }
 };
 
 // The four X values are stored before the four Y values.
@@ -416,7 +372,9 @@ struct TIvoRecDrawShapeType {
     int32_t X1 = 0, X2 = 0, X3 = 0, X4 = 0, Y1 = 0, Y2 = 0, Y3 = 0, Y4 = 0;
     template <class R, class F> static void Fields(R& r, F& f)
     {
-        f(r.Shape); f(r.X1); f(r.X2); f(r.X3); f(r.X4); f(r.Y1); f(r.Y2); f(r.Y3); f(r.Y4);
+        f("Shape", r.Shape);
+        f("X1", r.X1); f("X2", r.X2); f("X3", r.X3); f("X4", r.X4);
+        f("Y1", r.Y1); f("Y2", r.Y2); f("Y3", r.Y3); f("Y4", r.Y4);
     }
 };
 
@@ -424,7 +382,7 @@ struct TIvoRecPolyDrawType {
     static constexpr int16_t Type = 43;
     int16_t Kind = 0;           // 0 polygon, 1 polyline
     TIvoPointList Points;
-    template <class R, class F> static void Fields(R& r, F& f) { f(r.Kind); f(r.Points); }
+    template <class R, class F> static void Fields(R& r, F& f) { f("Kind", r.Kind); f("Points", r.Points); }
 };
 
 struct TIvoBarcodeFields {
@@ -434,8 +392,9 @@ struct TIvoBarcodeFields {
     QString Data;
     template <class R, class F> static void Fields(R& r, F& f)
     {
-        f(r.Left); f(r.Top); f(r.Width); f(r.Height); f(r.NarrowWidth); f(r.WideWidth);
-        f(r.Inches); f(r.Vertical); f(r.Data);
+        f("Left", r.Left); f("Top", r.Top); f("Width", r.Width); f("Height", r.Height);
+        f("NarrowWidth", r.NarrowWidth); f("WideWidth", r.WideWidth);
+        f("Inches", r.Inches); f("Vertical", r.Vertical); f("Data", r.Data);
     }
 };
 
@@ -450,13 +409,13 @@ struct TIvoRecPrint2of5Barcode : TIvoBarcodeFields {
 struct TIvoRecPrinterInfo {
     static constexpr int16_t Type = 100;
     TIvoFilePrinterInfo Info;
-    template <class R, class F> static void Fields(R& r, F& f) { f(r.Info); }
+    template <class R, class F> static void Fields(R& r, F& f) { f("Info", r.Info); }
 };
 
 struct TIvoRecPrinterSetup {
-    static constexpr int16_t Type = 101;
+    static constexpr int16_t Type = IvoPrinterSetupRecordType;
     TIvoSetupBlock Block;
-    template <class R, class F> static void Fields(R& r, F& f) { f(r.Block); }
+    template <class R, class F> static void Fields(R& r, F& f) { f("Settings", r.Block); }
 };
 
 // The one list of built-in records. Everything that must agree about them is

@@ -7,7 +7,7 @@
 #include "host/controls.h"
 #include "host/stdctrls.h"
 #include "output/ivofile.h"
-#include "printing/ivoprint.h"
+#include "output/ivoprint.h"
 #include "printing/ivosetup.h"
 #include "printing/psetup.h"
 

@@ -1,8 +1,7 @@
 #include "printing/ivosetup.h"
 
+#include "host/bytes.h"
 #include "host/sysutils.h"
-#include "output/ivofile.h"
-#include "output/ivotypes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,15 +12,101 @@ TIvoPrinterSetupExchange IvoApplyPrinterSetup = [](TIvoPrinterSetup& Setup) { Se
 
 namespace {
 
-// Item tags of the printer setup record, one per TIvoPrintSettings member.
-enum : int16_t { MaxSetupTag = 13 };
+// The writer writes the items in the list's order, which the record holds
+// in ascending tag order, one item per setting.
+constexpr TIvoPrintSettings KItemSettings[] = {
+#define IVO_SETUP_ITEM_SETTING(Setting, ...) Setting,
+    IVO_SETUP_ITEMS(IVO_SETUP_ITEM_SETTING)
+#undef IVO_SETUP_ITEM_SETTING
+};
 
-int32_t InchesToTenthMM(double Inches)
+constexpr bool ItemsInTagOrder()
 {
-    return int32_t(Round(Inches * 254));
+    for (size_t i = 0; i < std::size(KItemSettings); ++i)
+        if (size_t(KItemSettings[i]) != i)
+            return false;
+    return std::size(KItemSettings) == IvoPrintSettingsCount;
+}
+static_assert(ItemsInTagOrder(), "the printer setup items are listed in tag order, one per setting");
+
+template <class Item>
+void WriteItem(const TIvoPrinterSetup& Setup, TByteWriter& W)
+{
+    if (Item::Writing == swWhenSet && !Setup.IsSet(Item::Setting))
+        return;
+    W.SmallInt(Item::Setting);
+    Item::Write(W, Item::Get(Setup));
 }
 
 }  // namespace
+
+// --- Item encodings ---
+
+void TIvoSetupTenths::Write(TByteWriter& W, double Inches)
+{
+    W.LongInt(int32_t(Round(Inches * 254)));
+}
+
+void TIvoSetupText::Write(TByteWriter& W, const QString& Text)
+{
+    const QString name = Text.left(255);
+    W.SmallInt(int16_t(name.size()));
+    W.Bytes(name.utf16(), name.size() * 2);
+}
+
+bool TIvoSetupText::Read(TByteReader& R, QString& Stored)
+{
+    int16_t count = 0;
+    if (R.SmallInt(count) && count >= 0 && R.FixedText(Stored, count))
+        return true;
+    R.Fail();
+    return false;
+}
+
+// --- TIvoFilePrinterInfo ---
+
+void TIvoFilePrinterInfo::Write(TByteWriter& W) const
+{
+    W.Word(Orientation);
+    W.Word(PaperSize);
+    W.Double(Length);
+    W.Double(Width);
+    W.Word(Scale);
+    W.Word(Copies);
+    W.Word(Source);
+    W.SmallInt(PrintQuality);
+    W.Word(Color);
+    W.Word(Duplex);
+    W.Word(YResolution);
+    W.Word(TTOption);
+    W.Boolean(CollatedCopies);
+}
+
+bool TIvoFilePrinterInfo::Read(TByteReader& R, int Size)
+{
+    TIvoFilePrinterInfo p;
+    R.Word(p.Orientation);
+    R.Word(p.PaperSize);
+    R.Double(p.Length);
+    R.Double(p.Width);
+    R.Word(p.Scale);
+    R.Word(p.Copies);
+    R.Word(p.Source);
+    R.SmallInt(p.PrintQuality);
+    R.Word(p.Color);
+    R.Word(p.Duplex);
+    R.Word(p.YResolution);
+    R.Word(p.TTOption);
+    if (Size == ByteSize)
+        R.Boolean(p.CollatedCopies);
+    else
+        p.CollatedCopies = true;
+    if (R.Ok())
+        *this = p;
+    return R.Ok();
+}
+
+// --- TIvoPrinterSetup ---
 
 void TIvoPrinterSetup::Assign(const TIvoPrinterSetup* Source)
 {
@@ -104,30 +189,12 @@ void TIvoPrinterSetup::SetPrintArea(double Left, double Top, double Right, doubl
 QByteArray TIvoPrinterSetup::RecordBody() const
 {
     QByteArray items;
-    TIvoByteWriter w(items);
-    auto small = [&](int16_t tag, int32_t value) { w.SmallInt(tag); w.SmallInt(int16_t(value)); };
-    small(0, FOrientation);
-    small(1, FPaperSize);
-    if (FPrintSet[apsPaperLength]) { w.SmallInt(2); w.LongInt(InchesToTenthMM(FLength)); }
-    if (FPrintSet[apsPaperWidth]) { w.SmallInt(3); w.LongInt(InchesToTenthMM(FWidth)); }
-    if (FPrintSet[apsScale]) small(4, FScale);
-    if (FPrintSet[apsCopies]) small(5, FCopies);
-    small(6, FSource);
-    if (FPrintSet[apsPrintQuality]) small(7, FPrintQuality);
-    if (FPrintSet[apsColor]) small(8, FColor);
-    small(9, FDuplex);
-    if (FPrintSet[apsYResolution]) small(10, FYResolution);
-    if (FPrintSet[apsTTOption]) small(11, FTTOption);
-    if (FPrintSet[apsCollate]) { w.SmallInt(12); w.Boolean(FCollatedCopies); }
-    if (FPrintSet[apsFormName]) {
-        // The record holds at most 255 characters of a form name.
-        const QString name = FFormName.left(255);
-        w.SmallInt(13);
-        w.SmallInt(int16_t(name.size()));
-        w.Bytes(name.utf16(), name.size() * 2);
-    }
+    TByteWriter w(items);
+#define IVO_WRITE_SETUP_ITEM(Setting, Name, ...) WriteItem<TIvoSetupItem##Name>(*this, w);
+    IVO_SETUP_ITEMS(IVO_WRITE_SETUP_ITEM)
+#undef IVO_WRITE_SETUP_ITEM
     QByteArray body;
-    TIvoByteWriter b(body);
+    TByteWriter b(body);
     b.LongInt(int32_t(items.size()));
     b.Bytes(items.constData(), items.size());
     return body;
@@ -136,73 +203,32 @@ QByteArray TIvoPrinterSetup::RecordBody() const
 void TIvoPrinterSetup::WriteToStream(TStream& Stream) const
 {
     QByteArray bytes;
-    TIvoByteWriter w(bytes);
-    w.Word(101);
+    TByteWriter w(bytes);
+    w.Word(IvoPrinterSetupRecordType);
     const QByteArray body = RecordBody();
     w.Bytes(body.constData(), body.size());
     Stream.WriteBuffer(bytes.constData(), bytes.size());
 }
 
+// Items go through the setters, which mark only a value that differs from
+// the one held; an item that marks always marks its setting besides.
+struct TIvoPrinterSetup::TItemReader {
+    TIvoPrinterSetup& Setup;
+
+    template <class Item>
+    void operator()(Item, const typename Item::TStored& Stored)
+    {
+        Item::Set(Setup, Item::Value(Stored));
+        if (Item::Marking == smAlways)
+            Setup.FPrintSet[Item::Setting] = true;
+    }
+    void UnknownTag(int16_t) {}
+};
+
 bool TIvoPrinterSetup::ReadRecordBody(const QByteArray& Body)
 {
-    TIvoByteReader r(Body);
-    int32_t length = 0;
-    if (!r.LongInt(length) || length <= 0)
-        return false;
-    TIvoByteReader items(Body.constData() + r.Position(), std::min<qsizetype>(length, r.Remaining()));
-    while (items.Ok() && items.Remaining() > 0) {
-        int16_t tag = -1;
-        if (!items.SmallInt(tag) || tag < 0 || tag > MaxSetupTag)
-            break;
-        int16_t small = 0;
-        int32_t tenths = 0;
-        switch (tag) {
-        case 2:
-        case 3:
-            if (!items.LongInt(tenths))
-                break;
-            if (tag == 2)
-                SetLength(tenths / 254.0);
-            else
-                SetWidth(tenths / 254.0);
-            break;
-        case 12: {
-            bool collate = false;
-            if (items.Boolean(collate)) {
-                FCollatedCopies = collate;
-                FPrintSet[apsCollate] = true;
-            }
-            break;
-        }
-        case 13: {
-            int16_t count = 0;
-            QString name;
-            if (items.SmallInt(count) && count >= 0 && items.FixedText(name, count)) {
-                FFormName = name;
-                FPrintSet[apsFormName] = true;
-            } else {
-                items.Fail();
-            }
-            break;
-        }
-        default:
-            if (!items.SmallInt(small))
-                break;
-            switch (tag) {
-            case 0: SetOrientation(small); break;
-            case 1: SetPaperSize(small); break;
-            case 4: SetScale(small); break;
-            case 5: SetCopies(small); break;
-            case 6: SetSource(small); break;
-            case 7: SetPrintQuality(small); break;
-            case 8: SetColor(small); break;
-            case 9: SetDuplex(small); break;
-            case 10: SetYResolution(small); break;
-            case 11: SetTTOption(small); break;
-            }
-        }
-    }
-    return true;
+    TItemReader reader{*this};
+    return IvoVisitSetupItems(Body, reader);
 }
 
 bool TIvoPrinterSetup::ReadFromStream(TStream& Stream)
@@ -222,12 +248,12 @@ bool TIvoPrinterSetup::ReadFromStream(TStream& Stream)
     return ReadRecordBody(body);
 }
 
-void TIvoPrinterSetup::WriteToIvoFile(TIvoIvoFile& af) const
+void TIvoPrinterSetup::WriteToIvoFile(TIvoSetupRecordFile& af) const
 {
     af.WritePrinterSetup(*this);
 }
 
-bool TIvoPrinterSetup::ReadFromIvoFile(TIvoIvoFile& af)
+bool TIvoPrinterSetup::ReadFromIvoFile(TIvoSetupRecordFile& af)
 {
     return af.ReadPrinterSetup(*this);
 }

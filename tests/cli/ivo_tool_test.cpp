@@ -351,6 +351,46 @@ TEST_F(IvoTool, InfoListsEveryRecordWithItsFields)
         << text.Out.toStdString();
 }
 
+TEST_F(IvoTool, InfoShowsThePrinterSetupItemsAsTheReaderTakesThem)
+{
+    // A printer setup record made by hand: orientation 2, an empty form name,
+    // a form name of negative length, then copies.
+    const int16_t items[] = {apsOrientation, 2, apsFormName, 0, apsFormName, -1, apsCopies, 7};
+    QByteArray body;
+    TIvoByteWriter w(body);
+    w.LongInt(int32_t(sizeof(items)));
+    w.Bytes(items, sizeof(items));
+
+    // The reader takes the empty form name and stops at the negative length.
+    TIvoPrinterSetup read;
+    ASSERT_TRUE(read.ReadRecordBody(body));
+    EXPECT_EQ(read.Orientation(), 2);
+    EXPECT_TRUE(read.IsSet(apsFormName));
+    EXPECT_EQ(read.FormName(), QString());
+    EXPECT_FALSE(read.IsSet(apsCopies));
+
+    // ivo info shows the items the reader takes, no more and no fewer.
+    TIvoIvoFile file;
+    file.BeginDoc();
+    file.WriteType(rtPrinterSetup);
+    file.WriteLongInt(int32_t(sizeof(items)));
+    for (int16_t item : items)
+        file.WriteSmallInt(item);
+    file.EndDoc();
+    const QString name = Path(QStringLiteral("setup.ivo"));
+    file.SaveToFile(name);
+    const TRun run = RunIvo({QStringLiteral("info"), name, QStringLiteral("--json"), QStringLiteral("--records")});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    const QJsonArray records =
+        QJsonDocument::fromJson(run.Out.toUtf8())[QStringLiteral("pages")][0][QStringLiteral("records")].toArray();
+    QJsonObject made;
+    for (const QJsonValue& record : records)
+        if (record[QStringLiteral("type")].toInt() == rtPrinterSetup)
+            made = record[QStringLiteral("fields")][QStringLiteral("Settings")].toObject();
+    EXPECT_EQ(made, (QJsonObject{{QStringLiteral("Orientation"), 2}, {QStringLiteral("FormName"), QString()}}))
+        << QJsonDocument(made).toJson().toStdString();
+}
+
 TEST_F(IvoTool, ExportWritesWhatTheExtensionAsksFor)
 {
     const QString pdf = Path(QStringLiteral("every.pdf"));

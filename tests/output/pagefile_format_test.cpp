@@ -598,21 +598,38 @@ TEST(PageFileFormat, EveryTruncationLoadsAndPlaysWithoutCrashing)
 
 TEST(PageFileFormat, DamagedFixturesFromTheDataFolder)
 {
+    // The fixtures are made by data/make_damaged.py: a small valid file with
+    // one fault each. An empty error means the file loads and plays.
+    struct Case { const char* fixture; const char* error; const char* why; };
+    const Case cases[] = {
+        {"damaged_wrong_key.ivo", "ERROR: not an IVO file", "a file with another key is not a page file"},
+        {"damaged_higher_version.ivo", "This IVO File Version is not supported",
+         "a later version may hold what this reader cannot know"},
+        {"damaged_object_number_outside_table.ivo", "List index out of bounds (7): the page selects object 7 of 1",
+         "a selection must name an entry of the object table"},
+        {"damaged_truncated_in_header.ivo", "", "a header cut short loads as far as it goes, with no pages"},
+        {"damaged_truncated_in_record.ivo", "", "the page ends at the record cut short"},
+        {"damaged_string_past_end.ivo", "", "a string longer than the bytes left ends the page"},
+        {"damaged_points_past_end.ivo", "", "a point count beyond the bytes left ends the page"},
+        {"damaged_negative_block.ivo", "", "a negative block size is an empty block; the records after it play"},
+        {"damaged_unknown_record_type.ivo", "", "a type neither built in nor registered ends the page"},
+        {"damaged_huge_page_count.ivo", "", "the page index holds only the entries there are bytes for"},
+        {"damaged_negative_page_index.ivo", "", "a page that starts outside the record stream plays nothing"},
+        {"damaged_unknown_object_kind.ivo", "",
+         "an entry of an unknown kind has no payload to skip; the page ends at the first record misread"},
+        {"damaged_setup_length.ivo", "", "a setup length beyond the file reads what is there"},
+    };
     const QDir data(QStringLiteral(IVO_TEST_DATA_DIR));
-    const QStringList damaged = data.entryList({QStringLiteral("damaged_*.ivo")}, QDir::Files);
-    ASSERT_FALSE(damaged.isEmpty());
-    for (const QString& name : damaged) {
-        const QString error = LoadAndPlay(ReadFileBytes(data.filePath(name)));
-        SCOPED_TRACE(name.toStdString() + ": " + error.toStdString());
-        if (name.contains(QStringLiteral("key")))
-            EXPECT_EQ(error, QStringLiteral("ERROR: not an IVO file"));
-        else if (name.contains(QStringLiteral("version")))
-            EXPECT_EQ(error, QStringLiteral("This IVO File Version is not supported"));
-        else if (name.contains(QStringLiteral("object_number")))
-            EXPECT_TRUE(error.startsWith(QStringLiteral("List index out of bounds")));
-        else
-            EXPECT_TRUE(error.isEmpty());
+    QStringList listed;
+    for (const Case& c : cases) {
+        const QString name = QLatin1String(c.fixture);
+        listed << name;
+        EXPECT_EQ(LoadAndPlay(ReadFileBytes(data.filePath(name))), QString::fromLatin1(c.error))
+            << c.fixture << ": " << c.why;
     }
+    // A fixture added to the folder gets its row here.
+    for (const QString& name : data.entryList({QStringLiteral("damaged_*.ivo")}, QDir::Files))
+        EXPECT_TRUE(listed.contains(name)) << name.toStdString() << " has no row in the table";
 }
 
 TEST(PageFileFormat, EveryByteFlippedLoadsAndPlaysWithoutCrashing)

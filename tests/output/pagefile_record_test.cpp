@@ -130,7 +130,7 @@ TEST(PageFileRecorder, OnlyFinishedPagesPlayWhileRecording)
     EXPECT_THROW(file.PlayPage(&device, 0), EListError);
 }
 
-TEST(PageFileRecorder, GetPagePrinterInfo)
+TEST(PageFileRecorder, EveryPageGivesBackTheSettingsRecordedForIt)
 {
     TIvoIvoFile file;
     Begin(file);
@@ -291,7 +291,7 @@ TEST(PageFilePlayer, SelectingAnObjectOutsideTheTableIsAnIndexError)
     EXPECT_EQ(file.Stream()->Position(), file.Stream()->Size());
 }
 
-TEST(PageFilePlayer, ApplicationRecordTypes)
+TEST(PageFilePlayer, ApplicationRecordsPlayThroughTheFirstHandlerOfTheirCode)
 {
     static QStringList seen;
     IvoAddRecordType(1000, [](HDC, TIvoIvoFile& f) {

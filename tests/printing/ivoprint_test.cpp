@@ -9,7 +9,7 @@
 #include "host/sysutils.h"
 #include "output/ivofile.h"
 #include "output/ivoout.h"
-#include "printing/ivoprint.h"
+#include "output/ivoprint.h"
 #include "printing/ivosetup.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "printing/ivoprint.h"
+#include "output/ivoprint.h"
 
 #include "host/application.h"
 #include "host/devicecontext.h"

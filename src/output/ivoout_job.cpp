@@ -1,9 +1,9 @@
 // The output's print jobs go to the host printer: this installs it as the
 // application-wide printer when the library loads.
 
-#include "host/printers.h"
 #include "output/ivoout.h"
-#include "printing/ivopset.h"
+
+#include "host/printers.h"
 
 namespace ivo {
 

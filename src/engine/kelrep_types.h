@@ -1,0 +1,78 @@
+#pragma once
+
+// The report model's enumerations, event types, application-wide hooks and
+// page-space arithmetic, which its classes share.
+
+#include "host/classes.h"
+#include "host/sets.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace ivo {
+
+class TIvoOutput;
+class TKelReport;
+class TKelPage;
+class TKelGrouppage;
+class TKelBand;
+class TKelGroup;
+
+enum TKelPageStateFlag : uint8_t { psArrangeBands, psUpdateVarList, psInsertBand };
+using TKelPageState = TSet<TKelPageStateFlag>;
+enum TKelOutputType : uint8_t { otNormal, otRichText };
+enum TKelStatus : uint8_t { ssBegin, ssEnd, ssPrinting, ssNoWhere, ssGenerating };
+enum TKelDataRange : uint8_t { drAllRecords, drSingleRecord };
+enum TKelGroupPageStateFlag : uint8_t {
+    gpsPrintHead, gpsPrintPageHead, gpsPrintDetail, gpsPrintPageFoot, gpsPrintFoot,
+    gpsPrintRepeats, gpsPrintGroupHead, gpsPrintGroupFoot, gpsPrintOverLays,
+};
+using TKelGroupPageState = TSet<TKelGroupPageStateFlag>;
+enum TKelBandStateFlag : uint8_t { bsPrinting };
+using TKelBandState = TSet<TKelBandStateFlag>;
+enum TKelVersion : uint8_t { vIVO1_0 };
+enum TKelBtnDest : uint8_t { bdPrinter, bdScreen, bdDefault };
+enum TKelBtnPrompt : uint8_t { bpPrompt, bpNoPrompt, bpDefault };
+enum TKelBtnDataRange : uint8_t { brAllRecords, brSingleRecord, brDefault };
+
+using TKelBandPrintEvent = std::function<void(TKelBand* Band)>;
+using TKelPrintWhenEvent = std::function<void(TKelBand* Band, bool& Result)>;
+using TKelReportPrintEvent = std::function<void(TKelReport* Report)>;
+using TKelPromptPrintEvent = std::function<void(TKelPage* Page, bool& Result)>;
+using TKelOnUpdateStatus = std::function<void(TKelPage* Page, TKelStatus Stat)>;
+using TKelDataFilterEvent = std::function<void(TPersistent* Sender, bool& Result)>;
+// IvoOutput is the run's output, whose printer setup the handler may change.
+using TKelOnNewPage = std::function<void(TKelGrouppage* Page, TIvoOutput* IvoOutput, int32_t PageNum)>;
+using TKelPageAfterSkipEvent = std::function<void(TKelGrouppage* Page)>;
+using TKelOnBeforeNewPage = std::function<void(TKelPage* Page, bool& DoNewPage)>;
+using TKelBandAfterSkipEvent = std::function<void(TKelBand* Band)>;
+using TKelOverrideEvent = std::function<void(TKelPage* Page)>;
+using TKelOnBeforeRunEvent = std::function<void(TPersistent* PageSetup)>;
+using TKelOverridePromptEvent = std::function<void(TKelPage* Page, bool& Result)>;
+
+// Application-wide replacements of the built-in preview, status and prompt
+// windows; the page's OnPreview and the report's OnPromptPrint come first.
+extern TKelOverrideEvent CustomPreview;
+extern TKelOverrideEvent CustomStatus;
+extern TKelOverridePromptEvent CustomPrompt;
+
+// Called for every report created on the design surface; the design-time
+// tools install it.
+using TKelDesignCreate = void (*)(TKelReport* Report);
+extern TKelDesignCreate KelDesignCreate;
+
+// Page space, in output pixels. PageBottom is the printable height plus the
+// top margin; FootHeight the page footer's height.
+// The room above the page footer at YPos.
+inline int64_t KelAvailableSpace(int32_t PageBottom, int32_t FootHeight, int32_t YPos)
+{
+    return int64_t(PageBottom) - FootHeight - YPos;
+}
+// A height fits when it ends strictly above the page footer, so a band as
+// tall as the available space does not fit.
+inline bool KelHeightFits(int32_t YPos, int32_t Height, int32_t FootHeight, int32_t PageBottom)
+{
+    return int64_t(YPos) + Height + FootHeight < PageBottom;
+}
+
+}  // namespace ivo
