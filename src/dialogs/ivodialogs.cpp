@@ -1,0 +1,36 @@
+#include "dialogs/ivodialogs.h"
+
+#include "dialogs/kelstat.h"
+#include "engine/kelwin.h"
+#include "preview/ivopstat.h"
+
+#include <QCoreApplication>
+
+namespace ivo {
+
+void IvoInstallDialogs()
+{
+    KelCreateStatusWindow = [](TComponent* Owner) -> TKelStatusWindow* { return new TFormPrintStatus(Owner); };
+    IvoAskAbort = KelAskAbort;
+}
+
+namespace {
+
+// Modal dialogs nobody can see would wait for ever: only a display makes
+// them the run's and the viewer's by themselves.
+void InstallWithDisplay()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform == "offscreen" || platform == "minimal")
+        return;
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return;
+    if (!KelCreateDestinationDialog && !KelCreateStatusWindow)
+        IvoInstallDialogs();
+}
+
+Q_COREAPP_STARTUP_FUNCTION(InstallWithDisplay)
+
+}  // namespace
+
+}  // namespace ivo
