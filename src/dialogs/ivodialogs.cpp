@@ -1,5 +1,6 @@
 #include "dialogs/ivodialogs.h"
 
+#include "dialogs/keldest.h"
 #include "dialogs/kelstat.h"
 #include "engine/kelwin.h"
 #include "preview/ivopstat.h"
@@ -10,6 +11,9 @@ namespace ivo {
 
 void IvoInstallDialogs()
 {
+    KelCreateDestinationDialog = [](TComponent* Owner) -> std::unique_ptr<TKelDestinationDialog> {
+        return std::make_unique<TKelReportDestination>(Owner);
+    };
     KelCreateStatusWindow = [](TComponent* Owner) -> TKelStatusWindow* { return new TFormPrintStatus(Owner); };
     IvoAskAbort = KelAskAbort;
 }
