@@ -1,9 +1,11 @@
 #include "dialogs/ivodialogs.h"
 
+#include "dialogs/ivodest.h"
 #include "dialogs/keldest.h"
 #include "dialogs/kelstat.h"
 #include "engine/kelwin.h"
 #include "preview/ivopstat.h"
+#include "preview/ivoview.h"
 
 #include <QCoreApplication>
 
@@ -15,6 +17,18 @@ void IvoInstallDialogs()
         return std::make_unique<TKelReportDestination>(Owner);
     };
     KelCreateStatusWindow = [](TComponent* Owner) -> TKelStatusWindow* { return new TFormPrintStatus(Owner); };
+    IvoPrintDestination = [](TIvoViewer& Viewer, TIvoPreview& Preview, TIvoPrinterSetup& Setup,
+                             TIvoPrintRange& Range) {
+        TIvoPrintDestination dialog(nullptr);
+        dialog.Viewer = &Viewer;
+        dialog.Preview = &Preview;
+        dialog.IvoPrinterSetup = &Setup;
+        if (!dialog.Execute())
+            return false;
+        Range.StartPage = dialog.StartPage;
+        Range.EndPage = dialog.EndPage;
+        return true;
+    };
     IvoAskAbort = KelAskAbort;
 }
 
