@@ -37,6 +37,8 @@ TIvoPrintDestination::TIvoPrintDestination(TComponent* AOwner) : TForm(AOwner)
         {QStringLiteral("btnCancel"), MakeControl<TButton>, {}, Rect(132, 184, 232, 216), QStringLiteral("&Cancel")},
         {QStringLiteral("printersetup"), MakeControl<TButton>, {}, Rect(248, 184, 364, 216), QStringLiteral("Printer &Setup")},
     });
+    FPrintsetup = new TPrinterSetupDialog(this);
+    FPrintsetup->SetName(QStringLiteral("Printsetup"));
     rangeAll().SetChecked(true);
     StartRange().SetEnabled(false);
     EndRange().SetEnabled(false);
@@ -109,7 +111,7 @@ void TIvoPrintDestination::rangePagesClick(TPersistent*)
 void TIvoPrintDestination::printersetupClick(TPersistent*)
 {
     // A viewer that stays on top would hide the setup dialog too.
-    const std::function<bool()> dialog = PrintDialog ? PrintDialog : IvoPrinterSetupDialog;
+    const std::function<bool()> dialog = [this] { return FPrintsetup->Execute(); };
     if (Viewer && Viewer->FormStyle() == fsStayOnTop)
         KelRunPrinterSetup(*Viewer, [&] { return KelRunPrinterSetup(*this, dialog); });
     else

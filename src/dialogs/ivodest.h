@@ -3,6 +3,7 @@
 // The viewer's print dialog: which of the recorded pages to print (all, the
 // current one, or a range), copies and collation, and the printer setup.
 
+#include "host/printdialogs.h"
 #include "host/stdctrls.h"
 #include "host/windows.h"
 
@@ -28,8 +29,8 @@ public:
     // for "to the last page".
     int32_t StartPage = 0;
     int32_t EndPage = 0;
-    // The host's printer setup dialog; empty: IvoPrinterSetupDialog.
-    std::function<bool()> PrintDialog;
+    // The host's printer setup dialog that "Printer &Setup" runs.
+    TPrinterSetupDialog& PrintDialog() const { return *FPrintsetup; }
 
     // Shows the dialog modally; true when "&Print" closed it.
     bool Execute();
@@ -55,6 +56,8 @@ public:
 private:
     TRadioButton& Radio(const QString& Name) const { return ComponentNamed<TRadioButton>(*this, Name); }
     void EmptyRange();
+
+    TPrinterSetupDialog* FPrintsetup;
 };
 
 }  // namespace ivo

@@ -4,6 +4,7 @@
 #include "dialogs/keldest.h"
 #include "dialogs/kelstat.h"
 #include "engine/kelwin.h"
+#include "host/printdialogs.h"
 #include "preview/ivopstat.h"
 #include "preview/ivoview.h"
 
@@ -28,6 +29,10 @@ void IvoInstallDialogs()
         Range.StartPage = dialog.StartPage;
         Range.EndPage = dialog.EndPage;
         return true;
+    };
+    IvoPrinterSetupDialog = [] {
+        TPrinterSetupDialog dialog(nullptr);
+        return dialog.Execute();
     };
     IvoAskAbort = KelAskAbort;
 }

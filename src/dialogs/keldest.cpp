@@ -1,7 +1,6 @@
 #include "dialogs/keldest.h"
 
 #include "host/sysutils.h"
-#include "preview/ivoview.h"
 #include "printing/kelconst.h"
 #include "printing/kelutil.h"
 #include "printing/psetup.h"
@@ -101,6 +100,8 @@ TKelReportDestination::TKelReportDestination(TComponent* AOwner) : TForm(AOwner)
         {QStringLiteral("btnCancel"), MakeControl<TButton>, {}, Rect(132, 212, 232, 244), QStringLiteral("&Cancel")},
         {QStringLiteral("printersetup"), MakeControl<TButton>, {}, Rect(248, 212, 364, 244), QStringLiteral("Printer &Setup")},
     });
+    FPrintsetup = new TPrinterSetupDialog(this);
+    FPrintsetup->SetName(QStringLiteral("Printsetup"));
     goScreen().SetChecked(true);
     rangeAll().SetChecked(true);
     StartRange().SetEnabled(false);
@@ -186,7 +187,7 @@ void TKelReportDestination::rangePagesClick(TPersistent*)
 
 void TKelReportDestination::printersetupClick(TPersistent*)
 {
-    KelRunPrinterSetup(*this, PrintDialog ? PrintDialog : IvoPrinterSetupDialog);
+    KelRunPrinterSetup(*this, [this] { return FPrintsetup->Execute(); });
 }
 
 void TKelReportDestination::btnPrintClick(TPersistent*)

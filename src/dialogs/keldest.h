@@ -4,6 +4,7 @@
 // or screen, the page range, copies and collation, and the printer setup.
 
 #include "engine/kelwin.h"
+#include "host/printdialogs.h"
 #include "host/stdctrls.h"
 #include "host/windows.h"
 
@@ -37,9 +38,8 @@ public:
     // The page setup the dialog edits; not owned.
     TKelPageSetup* PageSetup() const { return FPageSetup; }
     void SetPageSetup(TKelPageSetup* Value) override { FPageSetup = Value; }
-    // The host's printer setup dialog; true when confirmed. Empty: the
-    // installed one (IvoPrinterSetupDialog).
-    std::function<bool()> PrintDialog;
+    // The host's printer setup dialog that "Printer &Setup" runs.
+    TPrinterSetupDialog& PrintDialog() const { return *FPrintsetup; }
 
     // Shows the dialog modally; true when "&Print" closed it.
     bool ShowModal() override;
@@ -68,6 +68,7 @@ private:
     void SetTexts();
 
     TKelPageSetup* FPageSetup = nullptr;
+    TPrinterSetupDialog* FPrintsetup;
 };
 
 }  // namespace ivo
