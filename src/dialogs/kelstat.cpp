@@ -67,6 +67,22 @@ TFormPrintStatus::TFormPrintStatus(TComponent* AOwner) : TForm(AOwner)
     meter.SetShowText(true);
 }
 
+void TFormPrintStatus::SetReport(TKelReport* Value)
+{
+    if (FReport)
+        FReport->RemoveFreeNotification(this);
+    FReport = Value;
+    if (FReport)
+        FReport->FreeNotification(this);
+}
+
+void TFormPrintStatus::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TForm::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FReport)
+        FReport = nullptr;
+}
+
 void TFormPrintStatus::Show()
 {
     lbPage().SetCaption(KelLoadStr(SKelPage));
@@ -117,7 +133,8 @@ void TFormPrintStatus::AbortClick(TPersistent*)
 void TFormPrintStatus::AskAbort()
 {
     const int answer = IvoAskAbort ? IvoAskAbort() : KelAskAbort();
-    if (Closing || !FReport)
+    // A run that ended without telling the window leaves nothing to abort.
+    if (Closing || !FReport || !FReport->Printing())
         return;
     TKelPage* page = FReport->GroupPage();
     switch (answer) {

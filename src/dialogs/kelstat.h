@@ -25,8 +25,9 @@ public:
 
     // Set by the end of the pass: the window may go.
     bool Closing = false;
+    // The running report; not owned. The window forgets it when it goes.
     TKelReport* Report() const { return FReport; }
-    void SetReport(TKelReport* Value) override { FReport = Value; }
+    void SetReport(TKelReport* Value) override;
 
     // The page's status handler.
     void UpdateStatus(TKelPage* Page, int Stat) override;
@@ -39,6 +40,7 @@ public:
     TIvoMeter& LoadMeter() const { return ComponentNamed<TIvoMeter>(*this, QStringLiteral("LoadMeter")); }
 
 protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
     bool CloseQuery() override;
     void DoClose(TCloseAction& Action) override;
 

@@ -139,6 +139,45 @@ TEST_F(StatusWindow, TheThreeAnswersDiscardKeepOrFinishTheReport)
     EXPECT_GE(pagesPrinted[mrCancel], 5);
 }
 
+TEST_F(StatusWindow, ARunThatFailsTakesItsStatusWindowAlong)
+{
+    IVO_REQUIRE_SPOOLER();
+    // The closed queue refuses the job when the pages are printed, after
+    // the pass that the window showed.
+    Printer()->SetPrinter(QStringLiteral("Closed"), QString(), QString(), nullptr);
+    test::PrintedReport f(30);
+    f.ToPrinter();
+    EXPECT_THROW(f.Report->Run(), Exception);
+    Printer()->SetPrinter(QStringLiteral("Office"), QString(), QString(), nullptr);
+    TApplication::ProcessMessages();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // No window is left behind that would abort a report that is gone.
+    EXPECT_EQ(test::WindowTitled(QStringLiteral("Print Status")), nullptr);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_NE(window->windowTitle(), QStringLiteral("Print Status"));
+}
+
+TEST_F(StatusWindow, AWindowThatOutlivesItsReportAbortsNothing)
+{
+    auto* window = new TFormPrintStatus(nullptr);
+    {
+        PrintedReport f(1);
+        window->SetReport(f.Report);
+        window->Show();
+    }
+    EXPECT_EQ(window->Report(), nullptr);
+    int asked = 0;
+    IvoAskAbort = [&asked] {
+        ++asked;
+        return mrYes;
+    };
+    test::ClickChild(window->Handle(), QStringLiteral("abortbutton"));
+    EXPECT_EQ(asked, 1);
+    window->Closing = true;
+    window->Close();
+    TApplication::ProcessMessages();
+}
+
 TEST_F(StatusWindow, TheCloseBoxAsksAndTheWindowStays)
 {
     PrintedReport whole(60);
