@@ -1,6 +1,6 @@
 // The dialogs as the user sees them: the DialogsOnXvfb test runs these under
-// Xvfb, where each window is grabbed from the screen and saved as a PNG in
-// IVO_SCREENSHOT_DIR (the temporary folder when it is not set).
+// Xvfb, where each window is grabbed from the screen and, when
+// IVO_SCREENSHOT_DIR names a folder, saved there as a PNG.
 
 #include "dialogs/ivodest.h"
 #include "dialogs/keldest.h"
@@ -58,10 +58,9 @@ void SaveShot(QWidget* Window, const QString& Name)
     const int light = PixelsOf(shot, true);
     EXPECT_GT(light, shot.width() * shot.height() / 2) << Name.toStdString();
     EXPECT_GT(PixelsOf(shot, false), 200) << Name.toStdString();
-    const QString folder = qEnvironmentVariableIsSet("IVO_SCREENSHOT_DIR")
-                               ? qEnvironmentVariable("IVO_SCREENSHOT_DIR")
-                               : QDir::tempPath();
-    EXPECT_TRUE(shot.save(folder + QStringLiteral("/%1.png").arg(Name))) << Name.toStdString();
+    const QString folder = qEnvironmentVariable("IVO_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        EXPECT_TRUE(shot.save(QDir(folder).filePath(Name + QStringLiteral(".png")))) << Name.toStdString();
 }
 
 class DialogsOnScreen : public testing::Test {
