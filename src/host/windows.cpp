@@ -20,6 +20,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace ivo {
 
 namespace {
@@ -153,6 +155,10 @@ public:
 
 private:
     bool Paint(QPaintEvent* Event);
+    // A standard widget (a group box) paints itself; its graphic children
+    // (labels) are painted over it.
+    bool PaintOverStandardWidget(QPaintEvent* Event);
+    void PaintGraphicChildren(QPainter& Painter, const TDeviceCaps& Caps);
     bool Mouse(QMouseEvent* Event);
     bool Wheel(QWheelEvent* Event);
     bool Key(QKeyEvent* Event, bool Down);
@@ -201,7 +207,10 @@ bool TWindowLink::eventFilter(QObject* Watched, QEvent* Event)
         return false;
     switch (Event->type()) {
     case QEvent::Paint:
-        return Watched == Surface && PaintsItself && Paint(static_cast<QPaintEvent*>(Event));
+        if (Watched != Surface)
+            return false;
+        return PaintsItself ? Paint(static_cast<QPaintEvent*>(Event))
+                            : PaintOverStandardWidget(static_cast<QPaintEvent*>(Event));
     case QEvent::Resize:
         if (Watched == Surface || (Watched == Widget && Surface == Widget))
             Resized();
@@ -273,6 +282,28 @@ bool TWindowLink::Paint(QPaintEvent*)
         Control->Perform(WM_PAINT);
         Control->FPaintDC = nullptr;
     }
+    PaintGraphicChildren(painter, caps);
+    return true;
+}
+
+bool TWindowLink::PaintOverStandardWidget(QPaintEvent* Event)
+{
+    const std::vector<TControl*>& children = Control->ControlList();
+    const bool anyGraphic = std::any_of(children.begin(), children.end(), [](TControl* Child) {
+        return !dynamic_cast<TWinControl*>(Child) && Child->Visible();
+    });
+    if (!anyGraphic)
+        return false;
+    // The widget's own painting first (straight to it, past this filter),
+    // then the children on top.
+    static_cast<QObject*>(Surface)->event(Event);
+    QPainter painter(Surface);
+    PaintGraphicChildren(painter, ScreenCaps(Surface));
+    return true;
+}
+
+void TWindowLink::PaintGraphicChildren(QPainter& Painter, const TDeviceCaps& Caps)
+{
     const std::vector<TControl*> children = Control->ControlList();
     for (TControl* child : children) {
         if (dynamic_cast<TWinControl*>(child) || !child->Visible())
@@ -280,18 +311,17 @@ bool TWindowLink::Paint(QPaintEvent*)
         const TRect r = DisplayRect(child);
         if (r.Width() <= 0 || r.Height() <= 0)
             continue;
-        painter.save();
-        painter.setClipRect(QRect(r.Left, r.Top, r.Width(), r.Height()));
-        painter.translate(r.Left, r.Top);
+        Painter.save();
+        Painter.setClipRect(QRect(r.Left, r.Top, r.Width(), r.Height()));
+        Painter.translate(r.Left, r.Top);
         {
-            TDeviceCaps childCaps = caps;
+            TDeviceCaps childCaps = Caps;
             childCaps.Printable = TSize{r.Width(), r.Height()};
-            TDeviceContext dc(&painter, childCaps);
+            TDeviceContext dc(&Painter, childCaps);
             child->PaintOn(&dc);
         }
-        painter.restore();
+        Painter.restore();
     }
-    return true;
 }
 
 bool TWindowLink::Mouse(QMouseEvent* Event)

@@ -125,6 +125,24 @@ TEST(Windows, GraphicControlsPaintOnTheirParentAndGetItsMouse)
     EXPECT_EQ(clicks, 1);
 }
 
+TEST(Windows, GraphicControlsPaintOnAStandardWidgetToo)
+{
+    // A label in a group box shows over the box's own painting.
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 200, 120);
+    auto* group = new TGroupBox(&form);
+    group->SetParent(&form);
+    group->SetBounds(10, 10, 180, 100);
+    group->SetCaption(QStringLiteral("Range"));
+    auto* probe = new TProbe(&form);
+    probe->SetParent(group);
+    probe->SetBounds(40, 40, 30, 20);
+    form.Show();
+    const QImage shot = group->Handle()->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(50, 50)), QColor(Qt::red));
+    EXPECT_NE(QColor(shot.pixel(20, 80)), QColor(Qt::red));
+}
+
 TEST(Windows, PostedMessagesArriveOnTheNextPass)
 {
     TForm form(nullptr);
