@@ -1020,7 +1020,8 @@ void TIvoIvoFile::WriteHead(TStream& Target, const TIvoPrinterSetup& StartSetup,
         TIvoFilePrinterInfo printerInfo;
         StartSetup.GetPrintInfo(printerInfo);
         QByteArray body;
-        TIvoByteWriter(body).PrinterInfo(printerInfo);
+        TByteWriter writer(body);
+        printerInfo.Write(writer);
         w.Bytes(body.constData(),
                 Version < 3.0f ? TIvoFilePrinterInfo::ShortByteSize : TIvoFilePrinterInfo::ByteSize);
     } else {
