@@ -27,7 +27,13 @@ void PrintPages(TIvoIvoFile& File, const TPrintOptions& Options)
     player.SetCopies(Options.Copies);
     player.SetCollated(Options.Collate);
     TProgressBar progress(QStringLiteral("ivo print"));
-    player.OnStatus = [&](TPersistent*) { progress.Update(player.PageNumber() - first, last - first + 1); };
+    StopIfInterrupted();
+    player.OnStatus = [&](TPersistent*) {
+        // The player drops the job when it is aborted.
+        if (InterruptSignal() != 0)
+            player.SetAbortPrinting(true);
+        progress.Update(player.PageNumber() - first, last - first + 1);
+    };
     File.SendPages(player, first, last);
     progress.Finish();
     if (!player.ExceptionText().isEmpty())

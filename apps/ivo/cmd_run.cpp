@@ -152,6 +152,12 @@ std::unique_ptr<TIvoIvoFile> RunReport(TKelReport& Report, const TPageRange& Pag
     TProgressBar progress(QStringLiteral("ivo run"));
     const TNotifyEvent formUpdate = page->OnUpdate;
     page->OnUpdate = [&](TPersistent* Sender) {
+        // Cancelling drops the pages of every pass; the tool then ends as
+        // the signal asks.
+        if (InterruptSignal() != 0) {
+            Report.SetCancelPrintJob(true);
+            Report.AbortReport();
+        }
         if (formUpdate)
             formUpdate(Sender);
         progress.Update(int(page->PercentDone()), 100);
