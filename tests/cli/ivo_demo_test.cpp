@@ -1,11 +1,16 @@
 // The demo forms of examples/ as a new user meets them: run by ivo run,
-// finding their database.
+// finding their database, and numbering their pages "Page N of M".
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -39,6 +44,33 @@ TResult Ivo(const QStringList& Args, const QString& Folder = QString())
     return Start(QStringLiteral(IVO_TOOL), Args, Folder);
 }
 
+QStringList DemoForms()
+{
+    const QDir examples(QStringLiteral(IVO_EXAMPLES_DIR));
+    QStringList forms;
+    for (const QString& name : examples.entryList({QStringLiteral("*.kfm")}, QDir::Files, QDir::Name))
+        forms << examples.filePath(name);
+    return forms;
+}
+
+// The texts each page draws, in order, from ivo info --records --json.
+std::vector<QStringList> PageTexts(const QString& PageFile)
+{
+    const TResult info = Ivo({"info", PageFile, "--records", "--json"});
+    EXPECT_EQ(info.Status, 0) << info.Err.toStdString();
+    std::vector<QStringList> pages;
+    for (const QJsonValue& page : QJsonDocument::fromJson(info.Out.toUtf8()).object().value("pages").toArray()) {
+        QStringList texts;
+        for (const QJsonValue& record : page.toObject().value("records").toArray()) {
+            const QJsonValue text = record.toObject().value("fields").toObject().value("Text");
+            if (text.isString())
+                texts << text.toString();
+        }
+        pages.push_back(texts);
+    }
+    return pages;
+}
+
 // A small demo database, built once for all tests.
 class IvoDemo : public ::testing::Test {
 protected:
@@ -59,6 +91,32 @@ QTemporaryDir* IvoDemo::Dir = nullptr;
 QString IvoDemo::Database;
 
 }  // namespace
+
+TEST_F(IvoDemo, EveryDemoFormNumbersItsPagesOfTheRightCount)
+{
+    const QStringList forms = DemoForms();
+    ASSERT_FALSE(forms.isEmpty());
+    static const QRegularExpression pageOfPages(QStringLiteral("^Page (\\d+) of (\\d+)$"));
+    for (const QString& form : forms) {
+        const QString out = Dir->filePath(QFileInfo(form).completeBaseName() + QStringLiteral(".ivo"));
+        const TResult run = Ivo({"run", form, "--db", Database, "-o", out});
+        ASSERT_EQ(run.Status, 0) << form.toStdString() << ": " << run.Err.toStdString();
+        const std::vector<QStringList> pages = PageTexts(out);
+        ASSERT_GT(pages.size(), 1u) << form.toStdString() << ": the small database still fills pages";
+        for (size_t page = 0; page < pages.size(); ++page) {
+            QStringList numbers;
+            for (const QString& text : pages[page]) {
+                const QRegularExpressionMatch match = pageOfPages.match(text);
+                if (match.hasMatch())
+                    numbers << match.captured(0);
+            }
+            // Every demo page says which page it is and how many there are.
+            EXPECT_EQ(numbers.join(" | ").toStdString(),
+                      QStringLiteral("Page %1 of %2").arg(page + 1).arg(pages.size()).toStdString())
+                << form.toStdString() << ", page " << page + 1;
+        }
+    }
+}
 
 TEST_F(IvoDemo, AFormFindsTheDatabaseBesideItFromAnyFolder)
 {
