@@ -30,8 +30,14 @@ void CatchInterrupts()
     sigemptyset(&action.sa_mask);
     // Reads and writes under way go on instead of failing half done.
     action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGINT, SIGTERM})
+    for (const int signal : {SIGINT, SIGTERM}) {
+        // A signal the tool was started to ignore (a shell's background
+        // job and Ctrl+C) stays ignored.
+        struct sigaction before = {};
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
         sigaction(signal, &action, nullptr);
+    }
 }
 
 int InterruptSignal()

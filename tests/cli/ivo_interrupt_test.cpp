@@ -148,6 +148,12 @@ TEST(IvoInterrupt, ASignalStopsASpilledRunAndLeavesNothingBehind)
         environment.insert(QStringLiteral("TMPDIR"), temporary.path());
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(work.path());
+        // As from a terminal: a test run in the background of a shell would
+        // hand the tool SIGINT ignored.
+        process.setChildProcessModifier([] {
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGTERM, SIG_DFL);
+        });
         process.start(QStringLiteral(IVO_TOOL), {QStringLiteral("run"), QStringLiteral("endless.kfm"),
                                                  QStringLiteral("-o"), output});
         ASSERT_TRUE(process.waitForStarted());
