@@ -3,6 +3,8 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <bit>
 
 namespace ivo {
@@ -245,6 +247,12 @@ bool TIvoByteReader::PrinterInfo(TIvoFilePrinterInfo& P, int Size)
         Boolean(p.CollatedCopies);
     else
         p.CollatedCopies = true;
+    // Any eight bytes are a Double: a paper size that is no number, or one
+    // beyond what a printer-setup block can record in tenths of a
+    // millimetre, is damage and counts as no size.
+    for (double* inches : {&p.Length, &p.Width})
+        if (!(std::isfinite(*inches) && std::abs(*inches) * 254 <= double(std::numeric_limits<int32_t>::max())))
+            *inches = 0;
     if (Ok())
         P = p;
     return Ok();
