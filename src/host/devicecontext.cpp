@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QRegion>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ivo {
@@ -440,11 +441,28 @@ TPoint TDeviceContext::LPtoDP(TPoint P) const
 
 // --- Clipping ---
 
+namespace {
+
+// Device pixels of a logical rectangle. A mapping that magnifies carries
+// even clamped coordinates far beyond what an integer holds (a damaged
+// picture's clip rectangle, say): they are clamped again on the device side.
+TRect MapClipRect(const QTransform& Mapping, const TRect& Logical)
+{
+    const TRect clamped = ClampRect(Logical);
+    const QRectF device = Mapping.mapRect(QRectF(clamped.Left, clamped.Top, clamped.Width(), clamped.Height()));
+    const auto pixel = [](double Value) {
+        if (!std::isfinite(Value))
+            return 0;
+        return ClampCoordinate(int64_t(std::round(std::clamp(Value, -double(kMaxCoordinate), double(kMaxCoordinate)))));
+    };
+    return TRect{pixel(device.left()), pixel(device.top()), pixel(device.right()), pixel(device.bottom())};
+}
+
+}  // namespace
+
 void TDeviceContext::IntersectClipRect(const TRect& ARect)
 {
-    const TRect Rect = ClampRect(ARect);
-    const QRect device = Mapping().mapRect(QRectF(Rect.Left, Rect.Top, Rect.Width(), Rect.Height())).toRect();
-    const TRect r{device.left(), device.top(), device.left() + device.width(), device.top() + device.height()};
+    const TRect r = MapClipRect(Mapping(), ARect);
     if (!FState.Clipped) {
         FState.Clipped = true;
         FState.ClipRects = {r};
@@ -462,9 +480,7 @@ void TDeviceContext::IntersectClipRect(const TRect& ARect)
 
 void TDeviceContext::ExcludeClipRect(const TRect& ARect)
 {
-    const TRect Rect = ClampRect(ARect);
-    const QRect device = Mapping().mapRect(QRectF(Rect.Left, Rect.Top, Rect.Width(), Rect.Height())).toRect();
-    const TRect r{device.left(), device.top(), device.left() + device.width(), device.top() + device.height()};
+    const TRect r = MapClipRect(Mapping(), ARect);
     if (!FState.Clipped) {
         // Without a clip region the whole coordinate space is visible.
         constexpr int kFar = 1 << 24;

@@ -273,6 +273,20 @@ TEST(DeviceContext, ClipRectanglesLimitDrawing)
     EXPECT_EQ(Pixel(d, 20, 20), kBlack);
 }
 
+TEST(DeviceContext, ClipRectanglesOfAMagnifyingMappingStayInRange)
+{
+    // A damaged metafile's clip rectangle under a mapping that magnifies a
+    // thousand times: the device rectangle is clamped, not overflowed.
+    TImageDevice d(20, 20);
+    d.SetMapMode(MM_ANISOTROPIC);
+    d.SetWindowExtEx(1, 1);
+    d.SetViewportExtEx(1000, 1000);
+    d.IntersectClipRect(Rect(-kMaxCoordinate, -kMaxCoordinate, kMaxCoordinate, kMaxCoordinate));
+    d.ExcludeClipRect(Rect(-kMaxCoordinate, -kMaxCoordinate, -kMaxCoordinate / 2, -kMaxCoordinate / 2));
+    d.FillRect(Rect(0, 0, 1, 1), CreateSolidBrush(clBlack));
+    EXPECT_EQ(InkBounds(d.Image()), QRect(0, 0, 20, 20));
+}
+
 // --- Text ---
 
 class TextAlignment : public testing::Test {
