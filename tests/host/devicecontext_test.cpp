@@ -287,6 +287,38 @@ TEST(DeviceContext, ClipRectanglesOfAMagnifyingMappingStayInRange)
     EXPECT_EQ(InkBounds(d.Image()), QRect(0, 0, 20, 20));
 }
 
+TEST(DeviceContext, TextFarOffOrMagnifiedBeyondAnyPageIsLeftOut)
+{
+    // Mappings of damaged pictures: text tens of millions of pixels off the
+    // page (the font engine's fixed-point coordinates overflow there), and
+    // a 12-pixel font magnified a hundred thousand times.
+    struct Case {
+        const char* Name;
+        int ViewportX, ViewportY, OriginX;
+    };
+    const Case cases[] = {
+        {"far off", 64, 1, -29360000},
+        {"magnified", 1, 100000, 0},
+    };
+    for (const Case& c : cases) {
+        TImageDevice d(64, 64);
+        TLogFont lf;
+        lf.lfHeight = -12;
+        lf.lfEscapement = 0x4e508900;
+        lf.lfFaceName = QStringLiteral("Arial");
+        d.SelectObject(CreateFontIndirect(lf));
+        d.SetMapMode(MM_ANISOTROPIC);
+        d.SetWindowExtEx(1, 1);
+        d.SetViewportExtEx(c.ViewportX, c.ViewportY);
+        d.SetViewportOrgEx(c.OriginX, 0);
+        d.SetTextAlign(TA_UPDATECP);
+        d.MoveTo(10, 10);
+        d.ExtTextOut(0, 0, 0, nullptr, QString::fromUtf16(u"\u2D00\u2D01 Hello"), nullptr);
+        EXPECT_EQ(InkBounds(d.Image()), QRect()) << c.Name;
+        EXPECT_GT(d.GetCurrentPosition().X, 10) << c.Name << ": the text still moves the current position";
+    }
+}
+
 // --- Text ---
 
 class TextAlignment : public testing::Test {
