@@ -919,13 +919,22 @@ int TDeviceContext::StretchDIBits(int XDest, int YDest, int DestWidth, int DestH
     const QImage image = DecodeDIB(Info, InfoSize, Bits, BitsSize);
     if (image.isNull())
         return 0;
-    // The source rectangle counts rows from the bottom of the bitmap.
-    const QRect source =
-        QRect(XSrc, image.height() - YSrc - SrcHeight, SrcWidth, SrcHeight).intersected(image.rect());
+    // The source rectangle counts rows from the bottom of the bitmap. A
+    // damaged picture can give any numbers: the sums are made wide, so none
+    // overflows, and cut to the bitmap and to the coordinate range.
+    const auto span = [](int64_t From, int64_t Length, int Size) {
+        const int64_t first = std::max<int64_t>(0, std::min(From, From + Length));
+        const int64_t last = std::min<int64_t>(Size, std::max(From, From + Length));
+        return std::pair<int, int>(int(first), int(std::max(first, last) - first));
+    };
+    const auto [left, width] = span(XSrc, SrcWidth, image.width());
+    const auto [top, height] = span(int64_t(image.height()) - YSrc - SrcHeight, SrcHeight, image.height());
+    const QRect source(left, top, width, height);
     if (source.isEmpty())
         return 0;
-    StretchImage(TRect{XDest, YDest, XDest + DestWidth, YDest + DestHeight},
-                 source == image.rect() ? image : image.copy(source));
+    const TRect dest{ClampCoordinate(XDest), ClampCoordinate(YDest), ClampCoordinate(int64_t(XDest) + DestWidth),
+                     ClampCoordinate(int64_t(YDest) + DestHeight)};
+    StretchImage(dest, source == image.rect() ? image : image.copy(source));
     return source.height();
 }
 

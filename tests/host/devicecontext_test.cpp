@@ -647,5 +647,23 @@ TEST(DeviceContext, StretchDIBitsCoversTheDestination)
     EXPECT_EQ(Pixel(d, 5, 6), 0xFF0000u);
 }
 
+TEST(DeviceContext, StretchDIBitsOfFarFlungRectanglesDrawsOnlyWhatIsThere)
+{
+    // Found by fuzzing: a damaged metafile's bitmap record whose sums of
+    // positions and sizes overflowed.
+    const QByteArray info = Info(1, 1, 24, BI_RGB, {});
+    const QByteArray rows("\x00\x00\xFF\x00", 4);
+    TImageDevice d(50, 50);
+    EXPECT_EQ(d.StretchDIBits(INT32_MAX - 5, 0, INT32_MAX, 10, 0, 0, 1, 1, rows.constData(), 4, info.constData(), 40),
+              1);
+    EXPECT_EQ(d.StretchDIBits(0, 0, 10, 10, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX, rows.constData(), 4,
+                              info.constData(), 40),
+              0);
+    EXPECT_EQ(InkBounds(d.Image()), QRect());
+    // A source that starts before the bitmap keeps the part inside it.
+    EXPECT_EQ(d.StretchDIBits(0, 0, 10, 10, -5, 0, 10, 1, rows.constData(), 4, info.constData(), 40), 1);
+    EXPECT_EQ(InkBounds(d.Image()), QRect(0, 0, 10, 10));
+}
+
 }  // namespace
 }  // namespace ivo
