@@ -17,7 +17,8 @@
 // RunExport(const TArguments&) does the work and returns ExitSuccess; it
 // reports failures by raising ECliFailure (or ECliUsage for a command line
 // that makes no sense), and RunTool prints them as one line. Help (-h,
-// --help), option parsing and the exit statuses are handled for it.
+// --help), option parsing, interruption by a signal and the exit statuses
+// are handled for it; long work calls StopIfInterrupted between its steps.
 
 #include "output/ivofile.h"
 #include "rtf/ivoxdev.h"
@@ -91,6 +92,25 @@ void PrintOut(const QString& Text);
 void PrintError(const QString& Line);
 // "ivo: Subject: warning: Problem" on standard error; the work goes on.
 void PrintWarning(const QString& Subject, const QString& Problem);
+
+// --- Interruption ---
+
+// SIGINT (Ctrl+C) and SIGTERM ask the work to stop at its next step: a
+// report run after its current page, an export or a print job before its
+// next page. Nothing more is written, an output file being written is
+// dropped (an older one stays as it was), a print job is cancelled, and
+// the tool ends with status 128 + the signal's number (130, 143). A second
+// such signal ends the tool at once.
+void CatchInterrupts();
+// The signal that asked the work to stop; 0 while none has.
+int InterruptSignal();
+// Raised by StopIfInterrupted; passes WithSubject unchanged, as an abort.
+class ECliInterrupted : public EAbort {
+public:
+    ECliInterrupted() : EAbort(QStringLiteral("interrupted")) {}
+};
+// Raises ECliInterrupted when a signal has asked the work to stop.
+void StopIfInterrupted();
 
 // --- Options and help ---
 

@@ -99,6 +99,7 @@ QStringList WriteOutput(TIvoIvoFile& File, const QString& FileName, const TOutpu
     const TOutputKind kind = OutputKindOf(FileName);
     const QString source = Options.SourceName.isEmpty() ? FileName : Options.SourceName;
     const auto [first, last] = ResolvePageRange(Options.Pages, File.PageCount(), source);
+    StopIfInterrupted();
     return WithSubject(FileName, [&, first = first, last = last] {
         if (kind == okPageFile) {
             File.SavePagesToFile(FileName, first, last);
@@ -109,8 +110,13 @@ QStringList WriteOutput(TIvoIvoFile& File, const QString& FileName, const TOutpu
             filter->SetPixelsPerInch(Options.PixelsPerInch);
         filter->SetStartPage(first);
         filter->SetEndPage(last);
-        if (Options.Progress)
-            filter->OnProgress = Options.Progress->Callback();
+        // Stopping between pages drops the file being written; pictures
+        // already written, one per page, are whole.
+        filter->OnProgress = [&](int Done, int Total) {
+            StopIfInterrupted();
+            if (Options.Progress)
+                Options.Progress->Update(Done, Total);
+        };
         filter->ExportToFile(File, FileName);
         if (kind == okPdf)
             return QStringList{FileName};

@@ -21,13 +21,23 @@ void SelectPrinter(const QString& Name, const QString& Subject)
 
 void PrintPages(TIvoIvoFile& File, const TPrintOptions& Options)
 {
-    const auto [first, last] = ResolvePageRange(Options.Pages, File.PageCount(), Options.SourceName);
+    // Named pages, not a structured binding: the status handler below uses
+    // them, and clang before 16 refuses a lambda that captures a binding.
+    const std::pair<int, int> pages = ResolvePageRange(Options.Pages, File.PageCount(), Options.SourceName);
+    const int first = pages.first;
+    const int last = pages.second;
     ReportPageProblems(File, first, last, Options.SourceName);
     TIvoPrinter player;
     player.SetCopies(Options.Copies);
     player.SetCollated(Options.Collate);
     TProgressBar progress(QStringLiteral("ivo print"));
-    player.OnStatus = [&](TPersistent*) { progress.Update(player.PageNumber() - first, last - first + 1); };
+    StopIfInterrupted();
+    player.OnStatus = [&](TPersistent*) {
+        // The player drops the job when it is aborted.
+        if (InterruptSignal() != 0)
+            player.SetAbortPrinting(true);
+        progress.Update(player.PageNumber() - first, last - first + 1);
+    };
     File.SendPages(player, first, last);
     progress.Finish();
     if (!player.ExceptionText().isEmpty())

@@ -48,19 +48,30 @@ int RunCommand(const TCommand& Command, const QStringList& Args)
         PrintOut(HelpText(Command.Definition));
         return ExitSuccess;
     }
+    const QString& name = Command.Definition.Name;
+    QString failure;
     try {
-        return Command.Run(ParseArguments(Command.Definition, Args));
+        const int status = Command.Run(ParseArguments(Command.Definition, Args));
+        if (InterruptSignal() == 0)
+            return status;
     } catch (const ECliUsage& e) {
-        return Usage(Command.Definition.Name, e.Message());
+        return Usage(name, e.Message());
     } catch (const ECliFailure& e) {
-        PrintError(QStringLiteral("ivo: %1: %2").arg(e.Subject(), OneLine(e.Problem())));
+        failure = QStringLiteral("ivo: %1: %2").arg(e.Subject(), OneLine(e.Problem()));
     } catch (const EAbort&) {
-        PrintError(QStringLiteral("ivo %1: stopped").arg(Command.Definition.Name));
+        failure = QStringLiteral("ivo %1: stopped").arg(name);
     } catch (const Exception& e) {
-        PrintError(QStringLiteral("ivo %1: %2").arg(Command.Definition.Name, OneLine(ProblemText(e))));
+        failure = QStringLiteral("ivo %1: %2").arg(name, OneLine(ProblemText(e)));
     } catch (const std::bad_alloc&) {
-        PrintError(QStringLiteral("ivo %1: out of memory").arg(Command.Definition.Name));
+        failure = QStringLiteral("ivo %1: out of memory").arg(name);
     }
+    // Whatever ended the work after a signal asked it to stop (an aborted
+    // run has no pages, say), the signal is the reason.
+    if (const int signal = InterruptSignal()) {
+        PrintError(QStringLiteral("ivo %1: interrupted").arg(name));
+        return 128 + signal;
+    }
+    PrintError(failure);
     return ExitFailure;
 }
 
@@ -138,7 +149,8 @@ QString ToolHelpText()
     text += QStringLiteral(
         "\nRun 'ivo COMMAND --help' for the options of a command.\n"
         "Exit status: 0 when the work is done, 1 when it failed, 2 for a command\n"
-        "line that cannot be carried out.\n");
+        "line that cannot be carried out, 130 (SIGINT, Ctrl+C) or 143 (SIGTERM)\n"
+        "when a signal stopped it.\n");
     return text;
 }
 
@@ -167,6 +179,7 @@ int RunTool(const QStringList& Args)
     const TCommand* command = FindCommand(first);
     if (!command)
         return Usage(QString(), QStringLiteral("no command '%1'").arg(first));
+    CatchInterrupts();
     return RunCommand(*command, Args.mid(1));
 }
 

@@ -10,6 +10,7 @@
 #include "host/dbtables.h"
 #include "host/formfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -136,6 +137,33 @@ TKelReport* ReportOf(TComponent& Root, const QString& FileName)
     return reports.front();
 }
 
+bool NamesDatabaseOf(const std::vector<TDatabase*>& Databases, const QString& Name)
+{
+    for (const TDatabase* database : Databases)
+        if (database->DatabaseName().compare(Name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The database file of a SQLite database component: its DATABASE line, or
+// else its DatabaseName.
+QString DatabaseFileOf(const TDatabase& Database)
+{
+    const QString file = Database.ParamValue(QStringLiteral("DATABASE"));
+    return file.isEmpty() ? Database.DatabaseName() : file;
+}
+
+void SetDatabaseFile(TDatabase& Database, const QString& File)
+{
+    Database.Close();
+    QStringList params;
+    for (const QString& line : Database.Params())
+        if (line.section(QLatin1Char('='), 0, 0).trimmed().compare(QLatin1String("DATABASE"), Qt::CaseInsensitive) != 0)
+            params << line;
+    params << QStringLiteral("DATABASE=") + File;
+    Database.SetParams(params);
+}
+
 // Points every data set of the form that reads a database file, and every
 // SQLite database component, at DatabaseFile.
 void UseDatabase(TComponent& Root, const QString& DatabaseFile)
@@ -143,28 +171,61 @@ void UseDatabase(TComponent& Root, const QString& DatabaseFile)
     if (!QFileInfo(DatabaseFile).isFile())
         throw ECliFailure(DatabaseFile, QStringLiteral("no such database file"));
     const std::vector<TDatabase*> databases = ComponentsOf<TDatabase>(Root);
-    const auto isDatabaseName = [&](const QString& Name) {
-        for (const TDatabase* database : databases)
-            if (database->DatabaseName().compare(Name, Qt::CaseInsensitive) == 0)
-                return true;
-        return false;
-    };
-    for (TDatabase* database : databases) {
-        if (!database->IsSQLite())
-            continue;
-        database->Close();
-        QStringList params;
-        for (const QString& line : database->Params())
-            if (line.section(QLatin1Char('='), 0, 0).trimmed().compare(QLatin1String("DATABASE"), Qt::CaseInsensitive) != 0)
-                params << line;
-        params << QStringLiteral("DATABASE=") + DatabaseFile;
-        database->SetParams(params);
-    }
+    for (TDatabase* database : databases)
+        if (database->IsSQLite())
+            SetDatabaseFile(*database, DatabaseFile);
     for (TDBDataSet* dataSet : ComponentsOf<TDBDataSet>(Root)) {
-        if (isDatabaseName(dataSet->DatabaseName()))
+        if (NamesDatabaseOf(databases, dataSet->DatabaseName()))
             continue;
         dataSet->Close();
         dataSet->SetDatabaseName(DatabaseFile);
+    }
+}
+
+// A database file that a form names by a relative path is looked for in the
+// current folder (the form may have been written to be run from there), then
+// in the form's own folder, so that a form kept beside its data runs from
+// anywhere. Returns the path to open; raises ECliFailure naming the form and
+// the places looked in when neither holds the file.
+QString LocateDatabaseFile(const QString& Name, const QString& FormFile)
+{
+    if (Name == QLatin1String(":memory:") || QFileInfo(Name).isFile())
+        return Name;
+    QStringList looked{QDir::cleanPath(QFileInfo(Name).absoluteFilePath())};
+    if (QFileInfo(Name).isRelative()) {
+        const QString beside = QDir::cleanPath(QFileInfo(FormFile).absoluteDir().filePath(Name));
+        if (QFileInfo(beside).isFile())
+            return beside;
+        if (!looked.contains(beside))
+            looked << beside;
+    }
+    throw ECliFailure(FormFile, QStringLiteral("database file not found: %1 (looked for %2); "
+                                               "--db PATH points the form at another database")
+                                    .arg(Name, looked.join(QStringLiteral(" and "))));
+}
+
+// Finds the database file of every SQLite database component of the form,
+// and of every data set that names its file itself (see LocateDatabaseFile).
+void LocateDatabases(TComponent& Root, const QString& FormFile)
+{
+    const std::vector<TDatabase*> databases = ComponentsOf<TDatabase>(Root);
+    for (TDatabase* database : databases) {
+        const QString named = DatabaseFileOf(*database);
+        if (!database->IsSQLite() || named.isEmpty())
+            continue;
+        const QString found = LocateDatabaseFile(named, FormFile);
+        if (found != named)
+            SetDatabaseFile(*database, found);
+    }
+    for (TDBDataSet* dataSet : ComponentsOf<TDBDataSet>(Root)) {
+        const QString named = dataSet->DatabaseName();
+        if (dataSet->Database() || named.isEmpty() || NamesDatabaseOf(databases, named))
+            continue;
+        const QString found = LocateDatabaseFile(named, FormFile);
+        if (found != named) {
+            dataSet->Close();
+            dataSet->SetDatabaseName(found);
+        }
     }
 }
 
@@ -222,6 +283,12 @@ std::unique_ptr<TIvoIvoFile> RunReport(TKelReport& Report, const TPageRange& Pag
     TProgressBar progress(QStringLiteral("ivo run"));
     const TNotifyEvent formUpdate = page->OnUpdate;
     page->OnUpdate = [&](TPersistent* Sender) {
+        // Cancelling drops the pages of every pass; the tool then ends as
+        // the signal asks.
+        if (InterruptSignal() != 0) {
+            Report.SetCancelPrintJob(true);
+            Report.AbortReport();
+        }
         if (formUpdate)
             formUpdate(Sender);
         progress.Update(int(page->PercentDone()), 100);
@@ -314,6 +381,8 @@ int RunRun(const TArguments& Args)
     TKelReport* report = ReportOf(*root, form);
     if (Args.Has(QStringLiteral("db")))
         UseDatabase(*root, Args.Value(QStringLiteral("db")));
+    else
+        LocateDatabases(*root, form);
     SetParameters(*root, Args.Values(QStringLiteral("param")));
     if (toRtf) {
         RunRtfReport(*report, output, form);
@@ -358,8 +427,10 @@ const TCommandRegistration Registration(
             "then a file is written only when -o is given as well.\n"
             "--preview shows the report in the viewer window while it is generated\n"
             "(it needs a display) and writes nothing.\n"
-            "--db points every data set of the form that reads a database file,\n"
-            "and every SQLite database of the form, at PATH. --param gives a value\n"
+            "Without --db, a database file the form names by a relative path is\n"
+            "looked for in the current folder, then in the form's folder. --db\n"
+            "points every data set of the form that reads a database file, and\n"
+            "every SQLite database of the form, at PATH. --param gives a value\n"
             "to the query parameter :NAME of every query that has it. --pages\n"
             "generates only the pages of the range: the report stops after its\n"
             "last page.\n"

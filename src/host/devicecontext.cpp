@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QRegion>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ivo {
@@ -440,11 +441,28 @@ TPoint TDeviceContext::LPtoDP(TPoint P) const
 
 // --- Clipping ---
 
+namespace {
+
+// Device pixels of a logical rectangle. A mapping that magnifies carries
+// even clamped coordinates far beyond what an integer holds (a damaged
+// picture's clip rectangle, say): they are clamped again on the device side.
+TRect MapClipRect(const QTransform& Mapping, const TRect& Logical)
+{
+    const TRect clamped = ClampRect(Logical);
+    const QRectF device = Mapping.mapRect(QRectF(clamped.Left, clamped.Top, clamped.Width(), clamped.Height()));
+    const auto pixel = [](double Value) {
+        if (!std::isfinite(Value))
+            return 0;
+        return ClampCoordinate(int64_t(std::round(std::clamp(Value, -double(kMaxCoordinate), double(kMaxCoordinate)))));
+    };
+    return TRect{pixel(device.left()), pixel(device.top()), pixel(device.right()), pixel(device.bottom())};
+}
+
+}  // namespace
+
 void TDeviceContext::IntersectClipRect(const TRect& ARect)
 {
-    const TRect Rect = ClampRect(ARect);
-    const QRect device = Mapping().mapRect(QRectF(Rect.Left, Rect.Top, Rect.Width(), Rect.Height())).toRect();
-    const TRect r{device.left(), device.top(), device.left() + device.width(), device.top() + device.height()};
+    const TRect r = MapClipRect(Mapping(), ARect);
     if (!FState.Clipped) {
         FState.Clipped = true;
         FState.ClipRects = {r};
@@ -462,9 +480,7 @@ void TDeviceContext::IntersectClipRect(const TRect& ARect)
 
 void TDeviceContext::ExcludeClipRect(const TRect& ARect)
 {
-    const TRect Rect = ClampRect(ARect);
-    const QRect device = Mapping().mapRect(QRectF(Rect.Left, Rect.Top, Rect.Width(), Rect.Height())).toRect();
-    const TRect r{device.left(), device.top(), device.left() + device.width(), device.top() + device.height()};
+    const TRect r = MapClipRect(Mapping(), ARect);
     if (!FState.Clipped) {
         // Without a clip region the whole coordinate space is visible.
         constexpr int kFar = 1 << 24;
@@ -903,13 +919,22 @@ int TDeviceContext::StretchDIBits(int XDest, int YDest, int DestWidth, int DestH
     const QImage image = DecodeDIB(Info, InfoSize, Bits, BitsSize);
     if (image.isNull())
         return 0;
-    // The source rectangle counts rows from the bottom of the bitmap.
-    const QRect source =
-        QRect(XSrc, image.height() - YSrc - SrcHeight, SrcWidth, SrcHeight).intersected(image.rect());
+    // The source rectangle counts rows from the bottom of the bitmap. A
+    // damaged picture can give any numbers: the sums are made wide, so none
+    // overflows, and cut to the bitmap and to the coordinate range.
+    const auto span = [](int64_t From, int64_t Length, int Size) {
+        const int64_t first = std::max<int64_t>(0, std::min(From, From + Length));
+        const int64_t last = std::min<int64_t>(Size, std::max(From, From + Length));
+        return std::pair<int, int>(int(first), int(std::max(first, last) - first));
+    };
+    const auto [left, width] = span(XSrc, SrcWidth, image.width());
+    const auto [top, height] = span(int64_t(image.height()) - YSrc - SrcHeight, SrcHeight, image.height());
+    const QRect source(left, top, width, height);
     if (source.isEmpty())
         return 0;
-    StretchImage(TRect{XDest, YDest, XDest + DestWidth, YDest + DestHeight},
-                 source == image.rect() ? image : image.copy(source));
+    const TRect dest{ClampCoordinate(XDest), ClampCoordinate(YDest), ClampCoordinate(int64_t(XDest) + DestWidth),
+                     ClampCoordinate(int64_t(YDest) + DestHeight)};
+    StretchImage(dest, source == image.rect() ? image : image.copy(source));
     return source.height();
 }
 

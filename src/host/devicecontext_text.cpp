@@ -340,6 +340,26 @@ void TDeviceContext::ExtTextOut(int X, int Y, uint32_t Options, const TRect* ARe
         FPainter->restore();
 }
 
+namespace {
+
+// A damaged picture's mapping can throw text millions of pixels off the
+// page or magnify it a million times. No page shows such text, and the font
+// engine fails on it (its fixed-point glyph coordinates overflow), so it is
+// left out.
+bool TextFitsTheDevice(const QTransform& Device, int Left, int Baseline, int Width, int Height)
+{
+    constexpr double kFarthest = 1 << 22;
+    constexpr double kLargestGlyph = 32767;
+    const double magnification = std::max(std::hypot(Device.m11(), Device.m12()), std::hypot(Device.m21(), Device.m22()));
+    // Turned or not, every glyph lies within this reach of the start.
+    const double reach = (double(std::abs(Width)) + Height) * magnification;
+    const QPointF start = Device.map(QPointF(Left, Baseline));
+    return Height * magnification <= kLargestGlyph && reach <= kFarthest && std::abs(start.x()) <= kFarthest &&
+           std::abs(start.y()) <= kFarthest;
+}
+
+}  // namespace
+
 void TDeviceContext::DrawTextRun(int X, int Y, const QString& Text, const int* Dx, bool Opaque)
 {
     const TFontMetricsCache& cache = FontCache();
@@ -364,6 +384,15 @@ void TDeviceContext::DrawTextRun(int X, int Y, const QString& Text, const int* D
     const int left = horizontal == TA_CENTER ? -(width / 2) : horizontal == TA_RIGHT ? -width : 0;
     const int baseline = vertical == TA_BASELINE ? 0 : vertical == TA_BOTTOM ? -cache.Metric.tmDescent
                                                                              : cache.Metric.tmAscent;
+
+    if (align & TA_UPDATECP) {
+        if (horizontal == TA_RIGHT)
+            FState.CurrentPosition.X = X - width;
+        else if (horizontal != TA_CENTER)
+            FState.CurrentPosition.X = X + width;
+    }
+    if (!TextFitsTheDevice(FPainter->combinedTransform(), X + left, Y, width, cache.Metric.tmHeight))
+        return;
 
     FPainter->save();
     FPainter->translate(X, Y);
@@ -401,13 +430,6 @@ void TDeviceContext::DrawTextRun(int X, int Y, const QString& Text, const int* D
         FPainter->drawText(QPointF(left, baseline), Text);
     }
     FPainter->restore();
-
-    if (align & TA_UPDATECP) {
-        if (horizontal == TA_RIGHT)
-            FState.CurrentPosition.X = X - width;
-        else if (horizontal != TA_CENTER)
-            FState.CurrentPosition.X = X + width;
-    }
 }
 
 }  // namespace ivo

@@ -47,7 +47,16 @@ TFileStream& TIvoStream::GetFileStream()
 {
     if (!FFileStream) {
         FTempFileName = IvoGetTempFile(QStringLiteral("Ivo"));
-        FFileStream = std::make_unique<TFileStream>(FTempFileName, TFileStream::fmCreate);
+        try {
+            FFileStream = std::make_unique<TFileStream>(FTempFileName, TFileStream::fmCreate);
+        } catch (...) {
+            QFile::remove(FTempFileName);
+            FTempFileName.clear();
+            throw;
+        }
+        // The open handle keeps the file; without its name nothing is left
+        // behind however the process ends, a crash or a kill included.
+        FTempFileNamed = !QFile::remove(FTempFileName);
     }
     return *FFileStream;
 }
@@ -148,7 +157,10 @@ void TIvoStream::Clear()
     FBufferEnd = 0;
     if (FFileStream) {
         FFileStream.reset();
-        QFile::remove(FTempFileName);
+        // A name removed at creation may since belong to another file.
+        if (FTempFileNamed)
+            QFile::remove(FTempFileName);
+        FTempFileNamed = false;
         FTempFileName.clear();
         FFileStreamSize = 0;
     }

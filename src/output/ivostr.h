@@ -18,6 +18,11 @@ extern int32_t IvoMaximumMemoryUsage;
 // through a window of at least 10000 bytes, so reading records one field at a
 // time does not touch the disk for every field.
 //
+// The temporary file's name is removed as soon as the file is open: the
+// stream works on through its handle, and the file's space is freed when the
+// handle closes (Clear, destruction, or the end of the process however it
+// ends), so no spill file outlives its stream.
+//
 // Logical bytes [0, FFileStreamSize) are in the file, the rest in memory.
 class TIvoStream : public TStream {
 public:
@@ -45,8 +50,9 @@ public:
     int32_t MaxMemUsage() const { return FMaxMemUsage; }
     void SetMaxMemUsage(int32_t Value) { FMaxMemUsage = Value; }
 
-    // For inspection: the temporary file's name (empty before the first
-    // spill), and the read window's logical range.
+    // For inspection: the name the temporary file was created with (empty
+    // before the first spill; the name itself is gone once the file is
+    // open), and the read window's logical range.
     const QString& TempFileName() const { return FTempFileName; }
     int64_t BufferStart() const { return FBufferStart; }
     int64_t BufferEnd() const { return FBufferEnd; }
@@ -60,6 +66,9 @@ private:
     std::unique_ptr<TMemoryStream> FMemoryStream;
     std::unique_ptr<TFileStream> FFileStream;
     QString FTempFileName;
+    // The name could not be removed while the file was open (a system that
+    // does not allow it): Clear removes it.
+    bool FTempFileNamed = false;
     int64_t FStreamPos = 0;
     int64_t FStreamSize = 0;
     int32_t FMaxMemUsage;

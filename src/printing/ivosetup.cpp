@@ -101,6 +101,12 @@ bool TIvoFilePrinterInfo::Read(TByteReader& R, int Size)
         R.Boolean(p.CollatedCopies);
     else
         p.CollatedCopies = true;
+    // Any eight bytes are a Double: a paper size that is no number, or one
+    // beyond what a printer-setup block can record in tenths of a
+    // millimetre, is damage and counts as no size.
+    for (double* inches : {&p.Length, &p.Width})
+        if (!(std::isfinite(*inches) && std::abs(*inches) * 254 <= double(std::numeric_limits<int32_t>::max())))
+            *inches = 0;
     if (R.Ok())
         *this = p;
     return R.Ok();

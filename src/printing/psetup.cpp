@@ -522,10 +522,14 @@ void TKelPageSetup::DefineProperties(TFiler& Filer)
         {"TopMargin", &FTopMargin},
         {"BottomMargin", &FBottomMargin},
     };
-    for (const auto& [name, field] : margins)
+    // Named members, not a structured binding: clang before 16 refuses to
+    // capture a binding in a lambda.
+    for (const auto& margin : margins) {
+        double* field = margin.second;
         Filer.DefineProperty(
-            QLatin1String(name), [field](TReader& r) { *field = r.ReadFloat(); },
+            QLatin1String(margin.first), [field](TReader& r) { *field = r.ReadFloat(); },
             [field](TWriter& w) { w.WriteFloat(*field); }, MarginStored(*field));
+    }
     Filer.DefineProperty(QStringLiteral("PixelsPerUnit"), [](TReader& r) { r.ReadFloat(); }, nullptr, false);
 }
 

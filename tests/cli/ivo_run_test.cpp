@@ -176,6 +176,9 @@ TEST_F(IvoRun, FailuresAreOneLineNamingTheFile)
     file.close();
     const QString missingDb = Dir->filePath("nowhere.sqlite");
     const QTemporaryDir empty;
+    // A form whose database is neither in the current folder nor beside it.
+    const QString lonely = empty.filePath("orders.kfm");
+    ASSERT_TRUE(QFile::copy(Example("orders.kfm"), lonely));
 
     struct Case {
         QStringList Args;
@@ -186,8 +189,8 @@ TEST_F(IvoRun, FailuresAreOneLineNamingTheFile)
         {{"run", Dir->filePath("missing.kfm"), "-o", Dir->filePath("x.pdf")}, {}, Dir->filePath("missing.kfm")},
         {{"run", broken, "-o", Dir->filePath("x.pdf")}, {}, broken},
         {{"run", Example("orders.kfm"), "--db", missingDb, "-o", Dir->filePath("x.pdf")}, {}, missingDb},
-        // The form's own database, demo.sqlite in the current folder, is missing.
-        {{"run", Example("orders.kfm"), "-o", Dir->filePath("x.pdf")}, empty.path(), Example("orders.kfm")},
+        // The form's own database, demo.sqlite, is missing.
+        {{"run", lonely, "-o", Dir->filePath("x.pdf")}, empty.path(), lonely},
     };
     for (const Case& c : cases) {
         const TResult run = Ivo(c.Args, c.Folder);

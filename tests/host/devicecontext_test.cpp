@@ -273,6 +273,52 @@ TEST(DeviceContext, ClipRectanglesLimitDrawing)
     EXPECT_EQ(Pixel(d, 20, 20), kBlack);
 }
 
+TEST(DeviceContext, ClipRectanglesOfAMagnifyingMappingStayInRange)
+{
+    // A damaged metafile's clip rectangle under a mapping that magnifies a
+    // thousand times: the device rectangle is clamped, not overflowed.
+    TImageDevice d(20, 20);
+    d.SetMapMode(MM_ANISOTROPIC);
+    d.SetWindowExtEx(1, 1);
+    d.SetViewportExtEx(1000, 1000);
+    d.IntersectClipRect(Rect(-kMaxCoordinate, -kMaxCoordinate, kMaxCoordinate, kMaxCoordinate));
+    d.ExcludeClipRect(Rect(-kMaxCoordinate, -kMaxCoordinate, -kMaxCoordinate / 2, -kMaxCoordinate / 2));
+    d.FillRect(Rect(0, 0, 1, 1), CreateSolidBrush(clBlack));
+    EXPECT_EQ(InkBounds(d.Image()), QRect(0, 0, 20, 20));
+}
+
+TEST(DeviceContext, TextFarOffOrMagnifiedBeyondAnyPageIsLeftOut)
+{
+    // Mappings of damaged pictures: text tens of millions of pixels off the
+    // page (the font engine's fixed-point coordinates overflow there), and
+    // a 12-pixel font magnified a hundred thousand times.
+    struct Case {
+        const char* Name;
+        int ViewportX, ViewportY, OriginX;
+    };
+    const Case cases[] = {
+        {"far off", 64, 1, -29360000},
+        {"magnified", 1, 100000, 0},
+    };
+    for (const Case& c : cases) {
+        TImageDevice d(64, 64);
+        TLogFont lf;
+        lf.lfHeight = -12;
+        lf.lfEscapement = 0x4e508900;
+        lf.lfFaceName = QStringLiteral("Arial");
+        d.SelectObject(CreateFontIndirect(lf));
+        d.SetMapMode(MM_ANISOTROPIC);
+        d.SetWindowExtEx(1, 1);
+        d.SetViewportExtEx(c.ViewportX, c.ViewportY);
+        d.SetViewportOrgEx(c.OriginX, 0);
+        d.SetTextAlign(TA_UPDATECP);
+        d.MoveTo(10, 10);
+        d.ExtTextOut(0, 0, 0, nullptr, QString::fromUtf16(u"\u2D00\u2D01 Hello"), nullptr);
+        EXPECT_EQ(InkBounds(d.Image()), QRect()) << c.Name;
+        EXPECT_GT(d.GetCurrentPosition().X, 10) << c.Name << ": the text still moves the current position";
+    }
+}
+
 // --- Text ---
 
 class TextAlignment : public testing::Test {
@@ -599,6 +645,24 @@ TEST(DeviceContext, StretchDIBitsCoversTheDestination)
     EXPECT_EQ(d.StretchDIBits(5, 6, 20, 10, 0, 0, 1, 1, rows.constData(), 4, info.constData(), 40), 1);
     EXPECT_EQ(InkBounds(d.Image()), QRect(5, 6, 20, 10));
     EXPECT_EQ(Pixel(d, 5, 6), 0xFF0000u);
+}
+
+TEST(DeviceContext, StretchDIBitsOfFarFlungRectanglesDrawsOnlyWhatIsThere)
+{
+    // Found by fuzzing: a damaged metafile's bitmap record whose sums of
+    // positions and sizes overflowed.
+    const QByteArray info = Info(1, 1, 24, BI_RGB, {});
+    const QByteArray rows("\x00\x00\xFF\x00", 4);
+    TImageDevice d(50, 50);
+    EXPECT_EQ(d.StretchDIBits(INT32_MAX - 5, 0, INT32_MAX, 10, 0, 0, 1, 1, rows.constData(), 4, info.constData(), 40),
+              1);
+    EXPECT_EQ(d.StretchDIBits(0, 0, 10, 10, INT32_MAX, INT32_MIN, INT32_MAX, INT32_MAX, rows.constData(), 4,
+                              info.constData(), 40),
+              0);
+    EXPECT_EQ(InkBounds(d.Image()), QRect());
+    // A source that starts before the bitmap keeps the part inside it.
+    EXPECT_EQ(d.StretchDIBits(0, 0, 10, 10, -5, 0, 10, 1, rows.constData(), 4, info.constData(), 40), 1);
+    EXPECT_EQ(InkBounds(d.Image()), QRect(0, 0, 10, 10));
 }
 
 }  // namespace

@@ -268,6 +268,22 @@ TEST(TMetafile, EnhancedMetafileDrawsIntoItsRectangle)
     EXPECT_NEAR(ink.right(), 97, 2);
 }
 
+TEST(TMetafile, TextMagnifiedBeyondAnyPageIsLeftOut)
+{
+    // Found by fuzzing: the reference device's millimetres make the
+    // mapping stretch its text thousands of times, and the font engine
+    // crashed making glyphs that size.
+    TMemoryStream s;
+    s.LoadFromFile(QStringLiteral(IVO_TEST_DATA_DIR "/emf_text_magnified.emf"));
+    TMetafile metafile;
+    metafile.LoadFromStream(s);
+    TImageDevice d(64, 64);
+    metafile.Draw(d, Rect(0, 0, 64, 64));
+    metafile.Draw(d, Rect(64, 0, 0, 32));
+    TCanvas(&d).Draw(3, 5, &metafile);
+    SUCCEED();
+}
+
 TEST(TMetafile, CorruptedBytesNeverCrash)
 {
     WmfBuilder wmf = RedSquareWmf();

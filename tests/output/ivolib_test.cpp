@@ -119,8 +119,10 @@ TEST(IvoFiles, TempFileAndAncestor)
     EXPECT_EQ(info.size(), 0);
     EXPECT_TRUE(info.fileName().startsWith(QStringLiteral("Ivo")));
     EXPECT_EQ(info.absoluteDir(), QDir(QDir::tempPath()));
-    EXPECT_NE(IvoGetTempFile(QStringLiteral("Ivo")), name);
+    const QString another = IvoGetTempFile(QStringLiteral("Ivo"));
+    EXPECT_NE(another, name);
     QFile::remove(name);
+    QFile::remove(another);
 
     EXPECT_FALSE(IvoIsAncestor(nullptr));
     TComponent component(nullptr);

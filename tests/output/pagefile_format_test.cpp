@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <sys/stat.h>
 
 using namespace ivo;
@@ -380,6 +382,33 @@ TEST(PageFileFormat, Version2And3PrinterInfo)
         EXPECT_EQ(loaded.IvoPrinterSetup().CollatedCopies(), version < 3.0f) << version;
         EXPECT_EQ(loaded.IvoPrinterSetup().Duplex(), 2) << version;
         EXPECT_EQ(PageRecords(loaded, 1), QStringList{QStringLiteral("PageStart")}) << version;
+    }
+}
+
+TEST(PageFileFormat, APaperSizeThatIsNoNumberCountsAsNone)
+{
+    // Found by fuzzing: saving such a file rounded NaN to an integer.
+    const double damaged[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                              1e300, -1e12};
+    for (const double length : damaged) {
+        Bytes info;
+        info.u16(1).u16(9).f64(length).f64(length).u16(100).u16(1).u16(7).i16(-3).u16(1).u16(1).u16(300).u16(1).u8(1);
+        Bytes record;
+        record.u16(100).bytes(info.B).u16(5).u16(6);
+        Bytes file;
+        file.bytes(AnsiHeader(3.0f, "nan").B).i32(1).u16(0).u16(96).u16(96).bytes(info.B).i32(0).i32(0).bytes(record.B);
+        TIvoIvoFile loaded;
+        LoadBytes(loaded, file.B);
+        EXPECT_EQ(loaded.IvoPrinterSetup().Length(), 0.0) << length;
+        EXPECT_EQ(loaded.IvoPrinterSetup().Width(), 0.0) << length;
+        TIvoPrinterSetup page;
+        EXPECT_TRUE(loaded.GetPagePrinterInfo(page, 1)) << length;
+        EXPECT_EQ(page.Length(), 0.0) << length;
+        TMemoryStream saved;
+        loaded.SaveToStream(saved);
+        TIvoIvoFile again;
+        LoadBytes(again, saved.Data());
+        EXPECT_EQ(again.PageCount(), 1) << length;
     }
 }
 

@@ -8,6 +8,9 @@
 
 #include <vector>
 
+#include <dirent.h>
+#include <unistd.h>
+
 using namespace ivo;
 
 namespace {
@@ -26,6 +29,27 @@ QByteArray ReadAt(TIvoStream& Stream, int64_t Pos, int Count)
     Stream.SetPosition(Pos);
     bytes.resize(int(Stream.Read(bytes.data(), Count)));
     return bytes;
+}
+
+// How many open handles of this process lead to the file created as Name,
+// whether or not the name still exists.
+int OpenHandlesOf(const QString& Name)
+{
+    int count = 0;
+    DIR* handles = ::opendir("/proc/self/fd");
+    if (!handles)
+        return -1;
+    while (const dirent* entry = ::readdir(handles)) {
+        char target[4096];
+        const ssize_t length = ::readlinkat(::dirfd(handles), entry->d_name, target, sizeof target - 1);
+        if (length <= 0)
+            continue;
+        const QString path = QFile::decodeName(QByteArray(target, int(length)));
+        if (path == Name || path == Name + QStringLiteral(" (deleted)"))
+            ++count;
+    }
+    ::closedir(handles);
+    return count;
 }
 
 }  // namespace
@@ -49,9 +73,11 @@ TEST(IvoStream, SpillsWhenAWriteStartsAboveTheThreshold)
     EXPECT_EQ(stream.Size(), 600000);
     EXPECT_EQ(stream.Position(), 600000);
     const QFileInfo file(stream.TempFileName());
-    EXPECT_TRUE(file.exists());
     EXPECT_TRUE(file.fileName().startsWith(QStringLiteral("Ivo")));
     EXPECT_EQ(file.absoluteDir(), QDir(QDir::tempPath()));
+    // The file lives on through its handle only: no name is left to leak.
+    EXPECT_FALSE(file.exists());
+    EXPECT_EQ(OpenHandlesOf(stream.TempFileName()), 1);
     EXPECT_EQ(ReadAt(stream, 0, 600000), data);
 }
 
@@ -132,7 +158,7 @@ TEST(IvoStream, WritingIntoTheSpilledPart)
     EXPECT_EQ(stream.Size(), 1000);
 }
 
-TEST(IvoStream, ClearAndDestructionDeleteTheTemporaryFile)
+TEST(IvoStream, TheSpillFileHasNoNameAndClearAndDestructionCloseIt)
 {
     QString name;
     {
@@ -142,9 +168,12 @@ TEST(IvoStream, ClearAndDestructionDeleteTheTemporaryFile)
         stream.WriteBuffer(data.constData(), 50);
         stream.WriteBuffer(data.constData(), 50);
         name = stream.TempFileName();
-        ASSERT_TRUE(QFile::exists(name));
-        stream.Clear();
+        ASSERT_FALSE(name.isEmpty());
         EXPECT_FALSE(QFile::exists(name));
+        EXPECT_EQ(OpenHandlesOf(name), 1);
+        EXPECT_EQ(ReadAt(stream, 0, 100), data.left(50) + data.left(50));
+        stream.Clear();
+        EXPECT_EQ(OpenHandlesOf(name), 0);
         EXPECT_TRUE(stream.TempFileName().isEmpty());
         EXPECT_EQ(stream.Size(), 0);
         EXPECT_EQ(stream.Position(), 0);
@@ -152,10 +181,12 @@ TEST(IvoStream, ClearAndDestructionDeleteTheTemporaryFile)
         stream.WriteBuffer(data.constData(), 50);
         stream.WriteBuffer(data.constData(), 50);
         name = stream.TempFileName();
-        ASSERT_TRUE(QFile::exists(name));
+        ASSERT_FALSE(name.isEmpty());
+        EXPECT_FALSE(QFile::exists(name));
+        EXPECT_EQ(OpenHandlesOf(name), 1);
         EXPECT_EQ(ReadAt(stream, 0, 50), data.left(50));
     }
-    EXPECT_FALSE(QFile::exists(name));
+    EXPECT_EQ(OpenHandlesOf(name), 0);
 
     TIvoStream small;
     small.WriteBuffer("abc", 3);

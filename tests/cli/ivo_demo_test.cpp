@@ -1,0 +1,161 @@
+// The demo forms of examples/ as a new user meets them: run by ivo run,
+// finding their database, and numbering their pages "Page N of M".
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+struct TResult {
+    int Status = -1;
+    QString Out;
+    QString Err;
+};
+
+TResult Start(const QString& Program, const QStringList& Args, const QString& Folder = QString())
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    if (!Folder.isEmpty())
+        process.setWorkingDirectory(Folder);
+    process.start(Program, Args);
+    TResult result;
+    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.Status = process.exitCode();
+    result.Out = QString::fromUtf8(process.readAllStandardOutput());
+    result.Err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+TResult Ivo(const QStringList& Args, const QString& Folder = QString())
+{
+    return Start(QStringLiteral(IVO_TOOL), Args, Folder);
+}
+
+QStringList DemoForms()
+{
+    const QDir examples(QStringLiteral(IVO_EXAMPLES_DIR));
+    QStringList forms;
+    for (const QString& name : examples.entryList({QStringLiteral("*.kfm")}, QDir::Files, QDir::Name))
+        forms << examples.filePath(name);
+    return forms;
+}
+
+// The texts each page draws, in order, from ivo info --records --json.
+std::vector<QStringList> PageTexts(const QString& PageFile)
+{
+    const TResult info = Ivo({"info", PageFile, "--records", "--json"});
+    EXPECT_EQ(info.Status, 0) << info.Err.toStdString();
+    std::vector<QStringList> pages;
+    for (const QJsonValue& page : QJsonDocument::fromJson(info.Out.toUtf8()).object().value("pages").toArray()) {
+        QStringList texts;
+        for (const QJsonValue& record : page.toObject().value("records").toArray()) {
+            const QJsonValue text = record.toObject().value("fields").toObject().value("Text");
+            if (text.isString())
+                texts << text.toString();
+        }
+        pages.push_back(texts);
+    }
+    return pages;
+}
+
+// A small demo database, built once for all tests.
+class IvoDemo : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        Dir = new QTemporaryDir;
+        Database = Dir->filePath(QStringLiteral("demo.sqlite"));
+        const TResult built = Start(QStringLiteral(IVO_DEMO_DB_TOOL),
+                                    {Database, "--customers", "30", "--products", "12", "--orders", "400"});
+        ASSERT_EQ(built.Status, 0) << built.Err.toStdString();
+    }
+    static void TearDownTestSuite() { delete Dir; }
+
+    static QTemporaryDir* Dir;
+    static QString Database;
+};
+QTemporaryDir* IvoDemo::Dir = nullptr;
+QString IvoDemo::Database;
+
+}  // namespace
+
+TEST_F(IvoDemo, EveryDemoFormNumbersItsPagesOfTheRightCount)
+{
+    const QStringList forms = DemoForms();
+    ASSERT_FALSE(forms.isEmpty());
+    static const QRegularExpression pageOfPages(QStringLiteral("^Page (\\d+) of (\\d+)$"));
+    for (const QString& form : forms) {
+        const QString out = Dir->filePath(QFileInfo(form).completeBaseName() + QStringLiteral(".ivo"));
+        const TResult run = Ivo({"run", form, "--db", Database, "-o", out});
+        ASSERT_EQ(run.Status, 0) << form.toStdString() << ": " << run.Err.toStdString();
+        const std::vector<QStringList> pages = PageTexts(out);
+        ASSERT_GT(pages.size(), 1u) << form.toStdString() << ": the small database still fills pages";
+        for (size_t page = 0; page < pages.size(); ++page) {
+            QStringList numbers;
+            for (const QString& text : pages[page]) {
+                const QRegularExpressionMatch match = pageOfPages.match(text);
+                if (match.hasMatch())
+                    numbers << match.captured(0);
+            }
+            // Every demo page says which page it is and how many there are.
+            EXPECT_EQ(numbers.join(" | ").toStdString(),
+                      QStringLiteral("Page %1 of %2").arg(page + 1).arg(pages.size()).toStdString())
+                << form.toStdString() << ", page " << page + 1;
+        }
+    }
+}
+
+TEST_F(IvoDemo, AFormFindsTheDatabaseBesideItFromAnyFolder)
+{
+    // The demo forms name "demo.sqlite"; ./run demo builds it beside them.
+    const QTemporaryDir forms, elsewhere;
+    const QString form = forms.filePath(QStringLiteral("orders.kfm"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(IVO_EXAMPLES_DIR "/orders.kfm"), form));
+    ASSERT_TRUE(QFile::copy(Database, forms.filePath(QStringLiteral("demo.sqlite"))));
+
+    const QString out = elsewhere.filePath(QStringLiteral("orders.ivo"));
+    const TResult run = Ivo({"run", form, "-o", out}, elsewhere.path());
+    EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+    EXPECT_TRUE(QFile::exists(out));
+
+    // From the form's own folder, by a relative name, as before.
+    const TResult here = Ivo({"run", "orders.kfm", "-o", "here.ivo"}, forms.path());
+    EXPECT_EQ(here.Status, 0) << here.Err.toStdString();
+    EXPECT_TRUE(QFile::exists(forms.filePath(QStringLiteral("here.ivo"))));
+}
+
+TEST_F(IvoDemo, AMissingDatabaseIsNamedWithWhereItWasLookedFor)
+{
+    const QTemporaryDir forms, elsewhere;
+    const QString form = forms.filePath(QStringLiteral("orders.kfm"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(IVO_EXAMPLES_DIR "/orders.kfm"), form));
+
+    const TResult run = Ivo({"run", form, "-o", "x.pdf"}, elsewhere.path());
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err.count('\n'), 1) << run.Err.toStdString();
+    const QString inCurrentFolder = QDir(elsewhere.path()).filePath(QStringLiteral("demo.sqlite"));
+    const QString besideTheForm = QDir(forms.path()).filePath(QStringLiteral("demo.sqlite"));
+    EXPECT_EQ(run.Err.toStdString(),
+              QStringLiteral("ivo: %1: database file not found: demo.sqlite (looked for %2 and %3); "
+                             "--db PATH points the form at another database\n")
+                  .arg(form, inCurrentFolder, besideTheForm)
+                  .toStdString());
+    EXPECT_FALSE(QFile::exists(QDir(elsewhere.path()).filePath(QStringLiteral("x.pdf"))));
+
+    // --db points it at a database anywhere.
+    const TResult pointed = Ivo({"run", form, "--db", Database, "-o", "x.ivo"}, elsewhere.path());
+    EXPECT_EQ(pointed.Status, 0) << pointed.Err.toStdString();
+}
