@@ -342,20 +342,24 @@ void TDeviceContext::ExtTextOut(int X, int Y, uint32_t Options, const TRect* ARe
 
 namespace {
 
-// A damaged picture's mapping can throw text millions of pixels off the
-// page or magnify it a million times. No page shows such text, and the font
-// engine fails on it (its fixed-point glyph coordinates overflow), so it is
-// left out.
+// A damaged picture's mapping can throw text far beyond any page (half a
+// million pixels is 200 inches at 2400 pixels per inch), magnify it a
+// million times, or stretch it a hundred times more one way than the
+// other. No page shows such text, and the font engine fails on it (making
+// its glyphs, it crashes), so it is left out.
 bool TextFitsTheDevice(const QTransform& Device, int Left, int Baseline, int Width, int Height)
 {
-    constexpr double kFarthest = 1 << 22;
+    constexpr double kFarthest = 1 << 19;
     constexpr double kLargestGlyph = 32767;
-    const double magnification = std::max(std::hypot(Device.m11(), Device.m12()), std::hypot(Device.m21(), Device.m22()));
+    constexpr double kMostStretched = 32;
+    const double across = std::hypot(Device.m11(), Device.m12());
+    const double down = std::hypot(Device.m21(), Device.m22());
+    const double magnification = std::max(across, down);
     // Turned or not, every glyph lies within this reach of the start.
     const double reach = (double(std::abs(Width)) + Height) * magnification;
     const QPointF start = Device.map(QPointF(Left, Baseline));
-    return Height * magnification <= kLargestGlyph && reach <= kFarthest && std::abs(start.x()) <= kFarthest &&
-           std::abs(start.y()) <= kFarthest;
+    return Height * magnification <= kLargestGlyph && magnification <= kMostStretched * std::min(across, down) &&
+           reach <= kFarthest && std::abs(start.x()) <= kFarthest && std::abs(start.y()) <= kFarthest;
 }
 
 }  // namespace

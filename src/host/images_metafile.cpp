@@ -126,8 +126,9 @@ void ApplyPictureMapping(TDeviceContext& DC, const TPlacement& P, TPoint WindowO
     const double frameH = std::max(1, P.Frame.Height());
     const double sx = double(ViewportExt.cx) / WindowExt.cx * P.Dest.width() / frameW;
     const double sy = double(ViewportExt.cy) / WindowExt.cy * P.Dest.height() / frameH;
-    const double orgX = P.Dest.left() + (ViewportOrg.X - P.Frame.Left) * P.Dest.width() / frameW;
-    const double orgY = P.Dest.top() + (ViewportOrg.Y - P.Frame.Top) * P.Dest.height() / frameH;
+    // Damaged pictures give any numbers: differences are taken wide.
+    const double orgX = P.Dest.left() + (double(ViewportOrg.X) - P.Frame.Left) * P.Dest.width() / frameW;
+    const double orgY = P.Dest.top() + (double(ViewportOrg.Y) - P.Frame.Top) * P.Dest.height() / frameH;
     // Extents are integers: express the scale as a ratio with a fine unit.
     constexpr double kUnit = 65536.0;
     DC.SetMapMode(MM_ANISOTROPIC);
@@ -135,7 +136,7 @@ void ApplyPictureMapping(TDeviceContext& DC, const TPlacement& P, TPoint WindowO
     DC.SetWindowExtEx(int(kUnit), int(kUnit));
     DC.SetViewportExtEx(int(std::lround(std::clamp(sx * kUnit, -2e9, 2e9))),
                         int(std::lround(std::clamp(sy * kUnit, -2e9, 2e9))));
-    DC.SetViewportOrgEx(int(std::lround(orgX)), int(std::lround(orgY)));
+    DC.SetViewportOrgEx(int(std::lround(std::clamp(orgX, -2e9, 2e9))), int(std::lround(std::clamp(orgY, -2e9, 2e9))));
 }
 
 struct TPictureMapping {
@@ -158,7 +159,7 @@ QRectF DeviceRect(TDeviceContext& DC, const TRect& Rect)
 {
     const TPoint a = DC.LPtoDP(TPoint{Rect.Left, Rect.Top});
     const TPoint b = DC.LPtoDP(TPoint{Rect.Right, Rect.Bottom});
-    return QRectF(a.X, a.Y, b.X - a.X, b.Y - a.Y);
+    return QRectF(a.X, a.Y, double(b.X) - a.X, double(b.Y) - a.Y);
 }
 
 std::vector<TPoint> ReadPoints16(TRecordReader& R, size_t Offset, int Count)

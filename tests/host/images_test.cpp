@@ -268,19 +268,24 @@ TEST(TMetafile, EnhancedMetafileDrawsIntoItsRectangle)
     EXPECT_NEAR(ink.right(), 97, 2);
 }
 
-TEST(TMetafile, TextMagnifiedBeyondAnyPageIsLeftOut)
+TEST(TMetafile, DamagedMetafilesFoundByFuzzingDraw)
 {
-    // Found by fuzzing: the reference device's millimetres make the
-    // mapping stretch its text thousands of times, and the font engine
-    // crashed making glyphs that size.
-    TMemoryStream s;
-    s.LoadFromFile(QStringLiteral(IVO_TEST_DATA_DIR "/emf_text_magnified.emf"));
-    TMetafile metafile;
-    metafile.LoadFromStream(s);
-    TImageDevice d(64, 64);
-    metafile.Draw(d, Rect(0, 0, 64, 64));
-    metafile.Draw(d, Rect(64, 0, 0, 32));
-    TCanvas(&d).Draw(3, 5, &metafile);
+    // Reference devices whose millimetres make the mapping stretch text a
+    // hundred times one way, magnify it, or throw it millions of pixels
+    // away (the font engine crashed making such glyphs), and a viewport
+    // origin at the end of the integers (the mapping's sums overflowed).
+    for (const char* name : {"emf_text_magnified.emf", "emf_text_far_off.emf", "emf_text_stretched.emf",
+                             "emf_viewport_far_off.emf"}) {
+        SCOPED_TRACE(name);
+        TMemoryStream s;
+        s.LoadFromFile(QStringLiteral(IVO_TEST_DATA_DIR "/") + QLatin1String(name));
+        TMetafile metafile;
+        metafile.LoadFromStream(s);
+        TImageDevice d(64, 64);
+        metafile.Draw(d, Rect(0, 0, 64, 64));
+        metafile.Draw(d, Rect(64, 0, 0, 32));
+        TCanvas(&d).Draw(3, 5, &metafile);
+    }
     SUCCEED();
 }
 
