@@ -45,7 +45,7 @@ enum TValueType : uint8_t {
 struct TFormProperty;
 
 // One item of an item list: its properties.
-struct TFormItem {
+struct TFormCollectionItem {
     int Line = 0;
     std::vector<TFormProperty> Properties;
 };
@@ -59,7 +59,7 @@ struct TFormValue {
     QString Text;                      // string contents or identifier
     QByteArray Bytes;                  // binary data
     std::vector<TFormValue> Elements;  // set members (identifiers) and list values
-    std::vector<TFormItem> Items;      // item list
+    std::vector<TFormCollectionItem> Items;      // item list
 };
 
 // `Name = Value`; Name may be dotted (Font.Name).

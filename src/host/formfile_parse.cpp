@@ -406,7 +406,7 @@ private:
             }
             if (!IsKeyword(PeekWord(), "item"))
                 Fail(QStringLiteral("expected \"item\" or \">\" in the item list begun on line %1").arg(Value.Line));
-            TFormItem item;
+            TFormCollectionItem item;
             item.Line = FLine;
             FPos += 4;
             for (;;) {

@@ -322,7 +322,7 @@ private:
         Require(Property, Property.Value, vaCollection, QStringLiteral("an item list < ... >"));
         Prop.Items.Clear(Instance);
         ++FItemDepth;
-        for (const TFormItem& item : Property.Value.Items) {
+        for (const TFormCollectionItem& item : Property.Value.Items) {
             TPersistent* added = Prop.Items.Add(Instance);
             for (const TFormProperty& itemProperty : item.Properties)
                 ReadProperty(Component, *added, itemProperty);

@@ -88,9 +88,20 @@ TIvoPreview::TIvoPreview(TComponent* AOwner)
         FPaintBox2->SetAlign(alClient);
 }
 
-TIvoPreview::~TIvoPreview() = default;
+// A preview that is simply deleted (a member or a local, never Free()d)
+// has had no BeforeDestruction: its parts still go with it.
+TIvoPreview::~TIvoPreview()
+{
+    FreePaintBoxes();
+}
 
 void TIvoPreview::BeforeDestruction()
+{
+    FreePaintBoxes();
+    TScrollBox::BeforeDestruction();
+}
+
+void TIvoPreview::FreePaintBoxes()
 {
     for (TPaintBox** box : {&FPaintBox, &FPaintBox2}) {
         TPaintBox* part = std::exchange(*box, nullptr);
@@ -99,7 +110,6 @@ void TIvoPreview::BeforeDestruction()
         part->OnPaint = nullptr;
         part->Free();
     }
-    TScrollBox::BeforeDestruction();
 }
 
 void TIvoPreview::AttachPaintBox(TPaintBox* Box)

@@ -114,6 +114,7 @@ protected:
     void BeforeDestruction() override;
 
 private:
+    void FreePaintBoxes();
     void AttachPaintBox(TPaintBox* Box);
     void ErasePage(TDeviceContext* DC);
     int FittedZoom(int ControlExtent, double PaperInches) const;
