@@ -1,6 +1,8 @@
 // The demo forms of examples/ as a new user meets them: run by ivo run,
 // finding their database, and numbering their pages "Page N of M".
 
+#include "cli/tool_process.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -15,29 +17,8 @@
 
 namespace {
 
-struct TResult {
-    int Status = -1;
-    QString Out;
-    QString Err;
-};
-
-TResult Start(const QString& Program, const QStringList& Args, const QString& Folder = QString())
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    if (!Folder.isEmpty())
-        process.setWorkingDirectory(Folder);
-    process.start(Program, Args);
-    TResult result;
-    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.Status = process.exitCode();
-    result.Out = QString::fromUtf8(process.readAllStandardOutput());
-    result.Err = QString::fromUtf8(process.readAllStandardError());
-    return result;
-}
+using ivo::cli_test::Start;
+using ivo::cli_test::TResult;
 
 TResult Ivo(const QStringList& Args, const QString& Folder = QString())
 {

@@ -1,5 +1,7 @@
 // ivo run on the demo forms and database, and its errors.
 
+#include "cli/tool_process.h"
+
 #include <QString>
 
 #include <ostream>
@@ -23,29 +25,8 @@ inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Tex
 
 namespace {
 
-struct TResult {
-    int Status = -1;
-    QString Out;
-    QString Err;
-};
-
-TResult Start(const QString& Program, const QStringList& Args, const QString& Folder = QString())
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    if (!Folder.isEmpty())
-        process.setWorkingDirectory(Folder);
-    process.start(Program, Args);
-    TResult result;
-    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.Status = process.exitCode();
-    result.Out = QString::fromUtf8(process.readAllStandardOutput());
-    result.Err = QString::fromUtf8(process.readAllStandardError());
-    return result;
-}
+using ivo::cli_test::Start;
+using ivo::cli_test::TResult;
 
 TResult Ivo(const QStringList& Args, const QString& Folder = QString())
 {
