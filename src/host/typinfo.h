@@ -51,6 +51,9 @@ struct TPropInfo {
     TTypeKind Kind = tkInteger;
     // Member names of an enumeration or of a set's element type, by ordinal.
     QStringList Names;
+    // The class a reference (tkComponent) or a sub-object (tkClass) holds,
+    // so that the designer can choose an editor by the property's type.
+    const TClassInfo* PropertyClass = nullptr;
     // Range of an integer property's type; reading refuses anything outside.
     int64_t MinValue = std::numeric_limits<int64_t>::min();
     int64_t MaxValue = std::numeric_limits<int64_t>::max();
@@ -257,6 +260,9 @@ public:
     TClassRegistration& Object(const char* Name, G Get)
     {
         TPropInfo& p = Add(Name, tkClass);
+        using P = std::remove_pointer_t<detail::GetResult<T, G>>;
+        if constexpr (requires { P::StaticClassInfo(); })
+            p.PropertyClass = &P::StaticClassInfo();
         p.GetObject = [Get](TPersistent& o) -> TPersistent* { return detail::InvokeGet<T>(Get, o); };
         return *this;
     }
@@ -277,6 +283,7 @@ public:
         using P = std::remove_pointer_t<detail::GetResult<T, G>>;
         static_assert(std::is_base_of_v<TComponent, P>, "Component needs a getter returning a component pointer");
         TPropInfo& p = Add(Name, tkComponent);
+        p.PropertyClass = &P::StaticClassInfo();
         p.GetComponent = [Get](TPersistent& o) -> TComponent* { return detail::InvokeGet<T>(Get, o); };
         p.SetComponent = [Set](TPersistent& o, TComponent* c) {
             P* typed = dynamic_cast<P*>(c);
