@@ -24,6 +24,18 @@ struct TComponentEditorEntry {
     TComponentEditorFactory Factory;
 };
 
+struct TDesignPackage {
+    QString Name;
+    std::function<void()> Register;
+    bool Loaded = false;
+};
+
+std::vector<TDesignPackage>& DesignPackages()
+{
+    static std::vector<TDesignPackage> packages;
+    return packages;
+}
+
 struct TDesignTimeRegistry {
     std::vector<TPaletteEntry> Palette;
     std::vector<const TClassInfo*> NoIcon;
@@ -290,7 +302,32 @@ void RegisterComponentEditor(const TClassInfo& ComponentClass, TComponentEditorF
     Registry().ComponentEditors.push_back({&ComponentClass, std::move(Factory)});
 }
 
-void UnregisterDesignTime() { Registry() = TDesignTimeRegistry(); }
+void RegisterDesignPackage(const QString& Name, std::function<void()> Register)
+{
+    DesignPackages().push_back({Name, std::move(Register)});
+}
+
+QStringList LoadDesignPackages()
+{
+    QStringList names;
+    for (TDesignPackage& package : DesignPackages()) {
+        if (!package.Loaded) {
+            package.Loaded = true;
+            package.Register();
+        }
+        names << package.Name;
+    }
+    return names;
+}
+
+// The packages count as not loaded again, so the next LoadDesignPackages
+// registers them afresh.
+void UnregisterDesignTime()
+{
+    Registry() = TDesignTimeRegistry();
+    for (TDesignPackage& package : DesignPackages())
+        package.Loaded = false;
+}
 
 const std::vector<TPaletteEntry>& PaletteEntries() { return Registry().Palette; }
 

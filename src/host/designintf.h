@@ -208,6 +208,11 @@ void RegisterNoIcon(const std::vector<const TClassInfo*>& Classes);
 void RegisterPropertyEditor(const TClassInfo& PropertyType, const TClassInfo* ComponentClass,
                             const QString& PropertyName, TPropertyEditorFactory Factory);
 void RegisterComponentEditor(const TClassInfo& ComponentClass, TComponentEditorFactory Factory);
+// A design-time library announces its registration entry when it is loaded;
+// the designer runs every announced entry once before it shows its palette.
+void RegisterDesignPackage(const QString& Name, std::function<void()> Register);
+// Runs the entries not run yet; returns the names of every package announced.
+QStringList LoadDesignPackages();
 // Forgets every registration (a design-time library being unloaded, tests).
 void UnregisterDesignTime();
 
