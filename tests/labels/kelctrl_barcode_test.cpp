@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 
 using namespace ivo;
@@ -222,4 +224,94 @@ TEST(KelBarCodeLabel, PdfBarsAreVectorRectanglesThatRenderReadably)
                                               QStringLiteral("-singlefile"), pdf, dir.filePath("rendered")});
     ASSERT_TRUE(render.waitForFinished(60000));
     EXPECT_EQ(Decode(dir.filePath("rendered.png")), QStringList{"CODE-39:INV-10042"});
+}
+
+namespace {
+
+// A page with one Code 39 label of "INV-10042" in widths of thousandths of
+// an inch, recorded at 96 pixels per inch.
+struct InvoiceCodePage {
+    LabelReport R;
+    TKelBarCodeLabel* Label = nullptr;
+
+    InvoiceCodePage()
+    {
+        TKelExprVar* invoice = Feed(R, "Invoice", dtypeString, {"INV-10042"});
+        Label = AddCode(R, invoice, 0, bct3of9);
+        Label->SetWidthInInches_1000(true);
+        Label->SetNarrowWidth(12);
+        Label->SetWideWidth(30);
+        Advance({invoice});
+    }
+};
+
+QString SavePng(const QImage& Image, const QTemporaryDir& Dir, const QString& Name)
+{
+    const QString path = Dir.filePath(Name);
+    Image.save(path, "PNG");
+    return path;
+}
+
+}  // namespace
+
+TEST(KelBarCodeLabel, SvgBarsAreShapesThatRenderReadably)
+{
+    if (!HaveZbar())
+        GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    InvoiceCodePage page;
+    page.Label->Print(page.R.Page, 400);
+    page.R.Rec.Records();
+    TIvoSvgExportFilter svg(nullptr);
+    svg.SetPixelsPerInch(300);
+    TMemoryStream picture;
+    svg.ExportToStream(*page.R.Rec.Output().IvoFile(), picture, 1);
+    EXPECT_FALSE(picture.Data().contains("<image")) << "no bitmap of the code";
+
+    QSvgRenderer renderer(picture.Data());
+    ASSERT_TRUE(renderer.isValid());
+    // At the picture's own pixels (its size is given in millimetres).
+    QImage image(renderer.viewBox().size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    EXPECT_EQ(Decode(SavePng(image, dir, "svg.png")), QStringList{"CODE-39:INV-10042"});
+}
+
+TEST(KelBarCodeLabel, ReadableOnAZoomedScreen)
+{
+    if (!HaveZbar())
+        GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    InvoiceCodePage page;
+    page.Label->Print(page.R.Page, 400);
+    page.R.Rec.Records();
+    TIvoIvoFile& file = *page.R.Rec.Output().IvoFile();
+    // The preview plays on the screen's 96 pixels per inch, scaled by its zoom.
+    file.SetHorzScale(200);
+    file.SetVertScale(200);
+    TImageDevice screen(1400, 600);
+    file.PlayPage(&screen, 1);
+    EXPECT_EQ(Decode(SavePng(screen.Image(), dir, "screen.png")), QStringList{"CODE-39:INV-10042"});
+}
+
+TEST(KelBarCodeLabel, ReadableDrawnStraightOnAPrinter)
+{
+    if (!HaveZbar())
+        GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    InvoiceCodePage page;
+    // A printer's canvas draws on the device at the device's resolution.
+    TImageDevice printer(2400, 600, 600, 600, DT_RASPRINTER);
+    TIvoCanvas canvas;
+    canvas.SetPixelsPerInchX(600);
+    canvas.SetPixelsPerInchY(600);
+    canvas.SetHandle(&printer);
+    page.Label->PrintLabel(canvas, Bounds(100, 100, 2000, 300), 300);
+    canvas.SetHandle(nullptr);
+    EXPECT_EQ(Decode(SavePng(printer.Image(), dir, "printer.png")), QStringList{"CODE-39:INV-10042"});
 }
