@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -182,4 +184,38 @@ TEST_F(IvoDemo, CatalogueShowsAPictureAndACheckBoxPerProduct)
     EXPECT_EQ(pictures, 12) << "one picture for each of the twelve products";
     // The small database's products 11 (and 22, ...) are discontinued.
     EXPECT_EQ(checkBoxes, 1);
+}
+
+TEST_F(IvoDemo, ADamagedPictureInTheDatabasePrintsAnEmptyFrameAndTheCatalogueGoesOn)
+{
+    const QTemporaryDir copy;
+    const QString damagedDb = copy.filePath(QStringLiteral("demo.sqlite"));
+    ASSERT_TRUE(QFile::copy(Database, damagedDb));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
+        db.setDatabaseName(damagedDb);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        // The start of a PNG whose header is cut off.
+        ASSERT_TRUE(q.prepare(QStringLiteral("UPDATE products SET picture = ? WHERE id = 3")));
+        q.addBindValue(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0", 20));
+        ASSERT_TRUE(q.exec());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+
+    const QString pageFile = copy.filePath(QStringLiteral("catalogue.ivo"));
+    const TResult run = Ivo({"run", IVO_EXAMPLES_DIR "/catalogue.kfm", "--db", damagedDb, "-o", pageFile});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    const TResult info = Ivo({"info", pageFile, "--json"});
+    int pictures = 0;
+    for (const QJsonValue& count : QJsonDocument::fromJson(info.Out.toUtf8()).object().value("recordCounts").toArray())
+        if (count.toObject().value("name").toString() == "Draw")
+            pictures = count.toObject().value("count").toInt();
+    EXPECT_EQ(pictures, 11) << "every other product's picture still prints";
+    const std::vector<QStringList> pages = PageTexts(pageFile);
+    int products = 0;
+    for (const QStringList& texts : pages)
+        products += int(texts.filter(QRegularExpression(QStringLiteral("^Item 10\\d\\d of our"))).size());
+    EXPECT_EQ(products, 12) << "and every product's row";
 }
