@@ -95,13 +95,15 @@ int32_t TKelBarCodeLabel::CodeLength(const QString& Text) const
 
 void TKelBarCodeLabel::PrintLabel(TIvoCanvas& IvoCanvas, const TRect& Rect, int32_t)
 {
-    InitPrint(IvoCanvas, Rect);
     if (Painting() && FVariable && !FVariable->Initialized())
         FVariable->Initialize();
+    // Without a value the label shows what is missing, background and
+    // border included.
     if (!FVariable || !FVariable->Active() || !FVariable->Data()) {
         PrintOneLine(IvoCanvas, Rect, GetDisplayText());
         return;
     }
+    InitPrint(IvoCanvas, Rect);
     const bool vertical = FDirection == bdVertical;
     const QString text = FVariable->AsString().toUpper();
     const int32_t length = CodeLength(text);

@@ -422,3 +422,26 @@ TEST(KelImageLabel, FixedPictureWithoutVariable)
     EXPECT_TRUE(rtf.Lines.isEmpty()) << "images write nothing into rich text";
     EXPECT_TRUE(image->EndPrint());
 }
+
+// --- The designer ---
+
+TEST(KelGraphicLabels, EachPaintsItselfInTheDesigner)
+{
+    LabelReport r;
+    r.Band->SetHeight(40);
+    std::vector<std::pair<const char*, TKelLabel*>> labels = {
+        {"image", r.Add<TKelImageLabel>(0, 0, 60, 30)},   {"check box", r.Add<TKelCheckLabel>(0, 0, 12, 12)},
+        {"shape", r.Add<TKelShape>(0, 0, 60, 30)},        {"line", r.Add<TKelLine>(0, 0, 60, 30)},
+        {"divider", r.Add<TKelVerticalDivider>(0, 0, 0, 0)}, {"bar code", r.Add<TKelBarCodeLabel>(0, 0, 120, 30)},
+    };
+    for (const auto& [kind, label] : labels) {
+        TImageDevice device(label->Width(), label->Height());
+        label->Paint(&device);
+        int ink = 0;
+        for (int y = 0; y < device.Image().height(); ++y)
+            for (int x = 0; x < device.Image().width(); ++x)
+                ink += qGray(device.Image().pixel(x, y)) < 128;
+        EXPECT_GT(ink, 0) << kind;
+        EXPECT_FALSE(label->Painting()) << kind;
+    }
+}
