@@ -6,6 +6,7 @@
 #include "output/ivotypes.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace ivo {
 
@@ -87,6 +88,9 @@ int IndexIn(const char16_t* Table, int Count, QChar C)
     return found == end ? -1 : int(found - Table);
 }
 
+// Device coordinates are 16-bit values; nothing is drawn this far out.
+constexpr int64_t kFarBeyondAnyPage = 1 << 20;
+
 bool Wide(uint8_t Pattern, int Element)
 {
     return (Pattern >> (7 - Element)) & 1;
@@ -134,10 +138,10 @@ int32_t TIvoBarCode::BarCodeLengthAt(int PixelsPerInchX, int PixelsPerInchY, con
 {
     const int narrow = NarrowPixels(PixelsPerInchX, PixelsPerInchY);
     const int wide = WidePixels(PixelsPerInchX, PixelsPerInchY);
-    int32_t length = 0;
+    int64_t length = 0;
     for (const bool isWide : Elements(Code))
         length += isWide ? wide : narrow;
-    return length;
+    return int32_t(std::min<int64_t>(length, std::numeric_limits<int32_t>::max()));
 }
 
 void TIvoBarCode::Print(TIvoCanvas& IvoCanvas, int X, int Y, const QString& Text) const
@@ -154,17 +158,18 @@ void TIvoBarCode::PrintDC(HDC Handle, const HGDIOBJ& BrushHandle, const QString&
     const int narrow = NarrowPixels(ppiX, ppiY);
     const int wide = WidePixels(ppiX, ppiY);
     const TIvoBarElements elements = Elements(Text);
-    for (size_t i = 0; i < elements.size(); ++i) {
+    // Positions are summed wide: widths and texts from a damaged page file
+    // may add up beyond any page, and bars past it are not drawn.
+    int64_t position = FVertical ? Y : X;
+    for (size_t i = 0; i < elements.size() && position <= kFarBeyondAnyPage; ++i) {
         const int width = elements[i] ? wide : narrow;
         const bool bar = i % 2 == 0;
         if (bar) {
-            const TRect rect = FVertical ? Rect(X, Y, X + FWidth, Y + width) : Rect(X, Y, X + width, Y + FHeight);
+            const int at = int(position);
+            const TRect rect = FVertical ? Rect(X, at, X + FWidth, at + width) : Rect(at, Y, at + width, Y + FHeight);
             Handle->FillRect(rect, BrushHandle);
         }
-        if (FVertical)
-            Y += width;
-        else
-            X += width;
+        position += width;
     }
 }
 

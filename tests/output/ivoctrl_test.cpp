@@ -12,6 +12,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 using namespace ivo;
@@ -188,4 +189,17 @@ TEST(IvoBarCode, MadeByRecordType)
     EXPECT_TRUE(dynamic_cast<TIvo3of9BarCode*>(IvoMakeBarCode(rtPrint3of9Barcode).get()));
     EXPECT_TRUE(dynamic_cast<TIvo2of5BarCode*>(IvoMakeBarCode(rtPrint2of5Barcode).get()));
     EXPECT_FALSE(IvoMakeBarCode(rtTextout));
+}
+
+TEST(IvoBarCode, WidthsFromADamagedFileStopFarBeyondThePage)
+{
+    TImageDevice device(100, 60, 96, 96, DT_RASPRINTER);
+    TIvo3of9BarCode code;
+    code.SetNarrowWidth(32767);
+    code.SetWideWidth(32767);
+    code.SetHeight(40);
+    const QString text(7000, QLatin1Char('W'));
+    EXPECT_EQ(code.BarCodeLengthAt(96, 96, text), std::numeric_limits<int32_t>::max());
+    code.PrintDC(&device, BlackBrush(), text, 10, 5);
+    EXPECT_EQ(qGray(device.Image().pixel(50, 30)), 0) << "the first bar, 32767 pixels wide, covers the device";
 }
