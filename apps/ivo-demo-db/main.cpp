@@ -11,13 +11,18 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPen>
+#include <QPolygonF>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QBuffer>
 #include <QDate>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <string>
 #include <cstdio>
 #include <stdexcept>
 
@@ -98,6 +103,118 @@ QByteArray ProductPicture(int Id, DemoRandom& Random)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// --- Catalogue pictures ---
+
+// The emblem of a product, by the first word of its name, drawn in a
+// 96 × 72 box.
+void DrawProductEmblem(QPainter& P, const QString& Word)
+{
+    const QColor ink(40, 48, 60);
+    P.setPen(QPen(ink, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    P.setBrush(Qt::NoBrush);
+    if (Word == QLatin1String("Compass")) {
+        P.drawEllipse(QPointF(48, 36), 24, 24);
+        P.setPen(Qt::NoPen);
+        P.setBrush(QColor(200, 40, 40));
+        P.drawPolygon(QPolygonF({QPointF(48, 14), QPointF(54, 36), QPointF(42, 36)}));
+        P.setBrush(ink);
+        P.drawPolygon(QPolygonF({QPointF(48, 58), QPointF(54, 36), QPointF(42, 36)}));
+    } else if (Word == QLatin1String("Lantern")) {
+        P.drawArc(QRectF(36, 6, 24, 20), 0, 180 * 16);
+        P.setBrush(QColor(250, 200, 60));
+        P.drawRoundedRect(QRectF(34, 18, 28, 40), 5, 5);
+        P.drawLine(QPointF(34, 30), QPointF(62, 30));
+    } else if (Word == QLatin1String("Rope")) {
+        for (int r = 8; r <= 26; r += 6)
+            P.drawEllipse(QPointF(48, 36), r, r * 0.8);
+        P.drawLine(QPointF(74, 36), QPointF(90, 60));
+    } else if (Word == QLatin1String("Helmet")) {
+        P.setBrush(QColor(230, 120, 30));
+        P.drawChord(QRectF(22, 14, 52, 52), 0, 180 * 16);
+        P.drawLine(QPointF(16, 40), QPointF(80, 40));
+    } else if (Word == QLatin1String("Mask")) {
+        P.setBrush(QColor(120, 200, 230));
+        P.drawRoundedRect(QRectF(18, 22, 28, 24), 8, 8);
+        P.drawRoundedRect(QRectF(50, 22, 28, 24), 8, 8);
+        P.drawLine(QPointF(10, 34), QPointF(18, 34));
+        P.drawLine(QPointF(78, 34), QPointF(86, 34));
+    } else if (Word == QLatin1String("Tent")) {
+        P.setBrush(QColor(60, 140, 80));
+        P.drawPolygon(QPolygonF({QPointF(48, 10), QPointF(84, 60), QPointF(12, 60)}));
+        P.setBrush(QColor(30, 70, 40));
+        P.drawPolygon(QPolygonF({QPointF(48, 30), QPointF(58, 60), QPointF(38, 60)}));
+    } else if (Word == QLatin1String("Stove")) {
+        P.drawRect(QRectF(22, 40, 52, 20));
+        P.setPen(Qt::NoPen);
+        P.setBrush(QColor(60, 120, 240));
+        P.drawEllipse(QRectF(38, 16, 20, 24));
+    } else if (Word == QLatin1String("Pump")) {
+        P.drawRect(QRectF(40, 22, 16, 38));
+        P.drawLine(QPointF(48, 22), QPointF(48, 10));
+        P.drawLine(QPointF(36, 10), QPointF(60, 10));
+        P.drawLine(QPointF(30, 60), QPointF(66, 60));
+    } else if (Word == QLatin1String("Glove")) {
+        P.setBrush(QColor(200, 160, 110));
+        P.drawRoundedRect(QRectF(30, 30, 36, 32), 8, 8);
+        for (int x = 32; x <= 56; x += 8)
+            P.drawRoundedRect(QRectF(x, 12, 8, 22), 4, 4);
+    } else if (Word == QLatin1String("Flask")) {
+        P.setBrush(QColor(170, 175, 185));
+        P.drawRoundedRect(QRectF(34, 20, 28, 42), 6, 6);
+        P.drawRect(QRectF(42, 10, 12, 10));
+    } else if (Word == QLatin1String("Anchor")) {
+        P.drawLine(QPointF(48, 14), QPointF(48, 60));
+        P.drawLine(QPointF(36, 22), QPointF(60, 22));
+        P.drawEllipse(QPointF(48, 11), 4, 4);
+        P.drawArc(QRectF(26, 30, 44, 32), 180 * 16, 180 * 16);
+    } else {
+        P.drawLine(QPointF(20, 60), QPointF(62, 18));
+        P.setBrush(QColor(170, 110, 60));
+        P.save();
+        P.translate(68, 14);
+        P.rotate(-45);
+        P.drawEllipse(QRectF(-8, -14, 16, 28));
+        P.restore();
+    }
+}
+
+// A catalogue picture: the emblem on a card in the category's colour,
+// stored as PNG bytes.
+QByteArray CataloguePicture(const QString& Name, const QString& Category)
+{
+    const int hue = int(std::find(std::begin(Categories), std::end(Categories), Category.toStdString()) -
+                        std::begin(Categories)) * 67 % 360;
+    QImage image(96, 72, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromHsv(hue, 40, 250));
+        p.drawRoundedRect(QRectF(1, 1, 94, 70), 8, 8);
+        DrawProductEmblem(p, Name.section(QLatin1Char(' '), 0, 0));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Gives every product the catalogue picture of its name and category.
+void DrawProductPictures(QSqlDatabase& Db)
+{
+    QSqlQuery products(Db);
+    Check(products, products.exec(QStringLiteral("SELECT id, name, category FROM products")));
+    QSqlQuery update(Db);
+    Check(update, update.prepare(QStringLiteral("UPDATE products SET picture = ? WHERE id = ?")));
+    while (products.next()) {
+        update.bindValue(0, CataloguePicture(products.value(1).toString(), products.value(2).toString()));
+        update.bindValue(1, products.value(0));
+        Check(update, update.exec());
+    }
 }
 
 QString Money(int64_t Cents)
@@ -253,6 +370,7 @@ int main(int argc, char** argv)
             CreateTables(db);
             FillCustomers(db, n, random);
             const std::vector<int64_t> prices = FillProducts(db, n, random);
+            DrawProductPictures(db);
             FillOrders(db, n, prices, random);
             Exec(db, "COMMIT");
             db.close();

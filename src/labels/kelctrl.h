@@ -1,8 +1,9 @@
 #pragma once
 
 // Report labels: the label base with its contract towards bands, the
-// application-drawn label, and the labels that print text, variables and
-// totals.
+// application-drawn label, the labels that print text, variables and
+// totals, the graphic labels (image, check box, shape, line, vertical
+// divider) and the bar code label.
 //
 // Coordinates are pixels at the report's resolution (the page's
 // PixelsPerInch). Labels never draw on a device themselves: at run time they
@@ -13,7 +14,10 @@
 #include "host/devicecontext.h"
 #include "host/graphics.h"
 #include "host/types.h"
+#include "host/images.h"
+#include "host/streams.h"
 #include "labels/ivomemou.h"
+#include "output/ivoimg.h"
 #include "output/ivoutil.h"
 #include "values/keldata.h"
 #include "values/kelvar.h"
@@ -463,6 +467,244 @@ private:
     TKelLevel* FLevel = nullptr;
     TKelTotalType FTotalType = ttSum;
     std::unique_ptr<TKelFloatFormat> FDataFormat;
+};
+
+// --- Graphic labels ---
+//
+// They print graphics instead of text; only the check box writes into rich
+// text, the others finish without writing anything.
+
+enum TKelCheckStyle : uint8_t { csCross, csCheck };
+enum TKelShapeType : uint8_t { sstCircle, sstEllipse, sstRectangle, sstRoundRect, sstRoundSquare, sstSquare };
+enum TKelLineType : uint8_t { ltHorizontal, ltVertical, ltDiagonalLeft, ltDiagonalRight };
+
+// A picture: the fixed Picture, or the graphic or blob value of a variable
+// (a database graphic's storage header is skipped). It prints at its natural
+// size, growing a stretching band to show it whole, or stretched into the
+// box with Stretch, keeping its proportions with KeepAspect. Bytes that do
+// not decode print as no image: only the border shows.
+class TKelImageLabel : public TKelLabel {
+    IVO_CLASS(TKelImageLabel, TKelLabel)
+
+public:
+    explicit TKelImageLabel(TComponent* AOwner);
+    ~TKelImageLabel() override;
+
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    void StartPrint() override;
+    int32_t SpendHeight(TKelLabelPage* Page, int32_t Space) override;
+    int32_t PrintHeight(TKelLabelPage* Page, int32_t Space, int32_t Taking) override;
+    void PrintLabel(TIvoCanvas& IvoCanvas, const TRect& Rect, int32_t Space) override;
+    void PrintTab(TKelLabelPage* Page, TKelLabelRtf& Rtf, int32_t PrintRow) override {}
+    void PrintRtf(TKelLabelPage* Page, TKelLabelRtf& Rtf, int32_t PrintRow) override;
+
+    // Reads the image of this print from the variable or the fixed picture
+    // and decodes it.
+    void UpdateImage();
+    // The decoded image of the current print: true when there is one, with
+    // its natural size in pixels.
+    bool HasImage() const;
+    int ImageWidth() const;
+    int ImageHeight() const;
+    // The rectangle a stretched image of Width × Height fills within Rect
+    // (right and bottom excluded), by KeepAspect and Center.
+    TRect StretchTarget(const TRect& Rect, int ImageWidth, int ImageHeight) const;
+
+    // Not owned; cleared when that component goes away.
+    TKelVar* Variable() const { return FVariable; }
+    void SetVariable(TKelVar* Value);
+    // Owned; the setter copies the given picture.
+    TPicture* Picture() const { return FPicture.get(); }
+    void SetPicture(const TPicture* Value);
+    bool Center() const { return FCenter; }
+    void SetCenter(bool Value);
+    bool KeepAspect() const { return FKeepAspect; }
+    void SetKeepAspect(bool Value);
+    bool KeepBorderAspect() const { return FKeepBorderAspect; }
+    void SetKeepBorderAspect(bool Value);
+
+protected:
+    // The variable's name; without one "Fill in variable.".
+    QString GetDisplayText() override;
+
+private:
+    void ClearImage();
+    void ReadImageBytes();
+    void DecodeImage();
+    int32_t NeededHeight();
+
+    TKelVar* FVariable = nullptr;
+    std::unique_ptr<TPicture> FPicture;
+    std::unique_ptr<TPicture> FData;
+    bool FCenter = false;
+    bool FKeepAspect = false;
+    bool FKeepBorderAspect = false;
+    std::unique_ptr<TMemoryStream> FImageStream;
+    std::unique_ptr<TIvoBitmap> FIvoBitmap;
+};
+
+// A check mark for a Boolean variable: drawn for true, nothing for false.
+// Without a variable the mark always shows.
+class TKelCheckLabel : public TKelLabel {
+    IVO_CLASS(TKelCheckLabel, TKelLabel)
+
+public:
+    explicit TKelCheckLabel(TComponent* AOwner);
+
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void PrintLabel(TIvoCanvas& IvoCanvas, const TRect& Rect, int32_t Space) override;
+    void PrintTab(TKelLabelPage* Page, TKelLabelRtf& Rtf, int32_t PrintRow) override {}
+    // "Y" or "N" at a tab of its own.
+    void PrintRtf(TKelLabelPage* Page, TKelLabelRtf& Rtf, int32_t PrintRow) override;
+
+    // The value shown: the variable's, or true without one.
+    bool Checked();
+
+    // Not owned; cleared when that component goes away.
+    TKelVar* Variable() const { return FVariable; }
+    void SetVariable(TKelVar* Value);
+    TKelCheckStyle CheckStyle() const { return FCheckStyle; }
+    void SetCheckStyle(TKelCheckStyle Value);
+
+protected:
+    QString GetDisplayText() override;
+
+private:
+    TKelVar* FVariable = nullptr;
+    TKelCheckStyle FCheckStyle = csCross;
+};
+
+// A geometric figure outlined with Pen and filled with Brush. The figures
+// other than the rectangle lie inside the box by half the pen's width, so
+// a thick outline stays within it; circles and squares are the largest
+// that fit, centred.
+class TKelShape : public TKelLabel {
+    IVO_CLASS(TKelShape, TKelLabel)
+
+public:
+    using TKelLabel::TKelLabel;
+
+    void PrintLabel(TIvoCanvas& IvoCanvas, const TRect& Rect, int32_t Space) override;
+    void PrintTab(TKelLabelPage* Page, TKelLabelRtf& Rtf, int32_t PrintRow) override {}
+    void PrintRtf(TKelLabelPage* Page, TKelLabelRtf& Rtf, int32_t PrintRow) override;
+
+    TKelShapeType ShapeType() const { return FShapeType; }
+    void SetShapeType(TKelShapeType Value);
+
+private:
+    TKelShapeType FShapeType = sstRectangle;
+};
+
+// A straight line. Horizontal and vertical lines are filled bars as thick
+// as the pen is wide, placed by the alignment, so they keep their thickness
+// when a recorded page is rescaled; diagonals are drawn with the pen.
+class TKelLine : public TKelLabel {
+    IVO_CLASS(TKelLine, TKelLabel)
+
+public:
+    using TKelLabel::TKelLabel;
+
+    void PrintLabel(TIvoCanvas& IvoCanvas, const TRect& Rect, int32_t Space) override;
+    void PrintTab(TKelLabelPage* Page, TKelLabelRtf& Rtf, int32_t PrintRow) override {}
+    void PrintRtf(TKelLabelPage* Page, TKelLabelRtf& Rtf, int32_t PrintRow) override;
+
+    // The bar a horizontal or vertical line fills within Rect (right and
+    // bottom excluded); empty for a diagonal.
+    TRect LineBar(const TRect& Rect) const;
+
+    TKelLineType LineType() const { return FLineType; }
+    void SetLineType(TKelLineType Value);
+
+private:
+    TKelLineType FLineType = ltHorizontal;
+};
+
+// A vertical bar down the whole height its band takes on each page, so the
+// columns of a stretching band stay apart. It always spans its band: top 1,
+// the band's height less one, DividerWidth + 1 wide.
+class TKelVerticalDivider : public TKelLabel {
+    IVO_CLASS(TKelVerticalDivider, TKelLabel)
+
+public:
+    explicit TKelVerticalDivider(TComponent* AOwner);
+
+    // Keeps ALeft and forces the rest of the geometry.
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    void SetParent(TWinControl* AParent) override;
+
+    // Its own height: it never asks the band for more room.
+    int32_t SpendHeight(TKelLabelPage* Page, int32_t Space) override;
+    // Draws over Taking, the height the band takes on this page; needs no
+    // room of its own.
+    int32_t PrintHeight(TKelLabelPage* Page, int32_t Space, int32_t Taking) override;
+    // Space is the height to cover, from the band's top edge.
+    void PrintLabel(TIvoCanvas& IvoCanvas, const TRect& Rect, int32_t Space) override;
+    void PrintTab(TKelLabelPage* Page, TKelLabelRtf& Rtf, int32_t PrintRow) override {}
+    void PrintRtf(TKelLabelPage* Page, TKelLabelRtf& Rtf, int32_t PrintRow) override;
+
+    int32_t DividerWidth() const { return FDividerWidth; }
+    void SetDividerWidth(int32_t Value);
+    TColor DividerColor() const { return FDividerColor; }
+    void SetDividerColor(TColor Value);
+
+private:
+    int32_t FDividerWidth = 1;
+    TColor FDividerColor = clBlack;
+};
+
+// --- Bar codes ---
+
+enum TKelBarCodeType : uint8_t { bct3of9, bct2of5 };
+enum TKelDirection : uint8_t { bdVertical, bdHorizontal };
+
+// The text of a variable as a Code 39 or Interleaved 2 of 5 bar code. The
+// label places the code in its box and hands the canvas one bar code call;
+// the bars are drawn on the real device, whole device pixels wide.
+class TKelBarCodeLabel : public TKelLabel {
+    IVO_CLASS(TKelBarCodeLabel, TKelLabel)
+
+public:
+    explicit TKelBarCodeLabel(TComponent* AOwner);
+    ~TKelBarCodeLabel() override;
+
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void PrintLabel(TIvoCanvas& IvoCanvas, const TRect& Rect, int32_t Space) override;
+    void PrintTab(TKelLabelPage* Page, TKelLabelRtf& Rtf, int32_t PrintRow) override {}
+    void PrintRtf(TKelLabelPage* Page, TKelLabelRtf& Rtf, int32_t PrintRow) override;
+
+    // The code's length along its direction in page pixels.
+    int32_t CodeLength(const QString& Text) const;
+
+    // Not owned; cleared when that component goes away.
+    TKelVar* Variable() const { return FVariable; }
+    void SetVariable(TKelVar* Value);
+    TKelDirection Direction() const { return FDirection; }
+    void SetDirection(TKelDirection Value);
+    // Pixels, or thousandths of an inch with WidthInInches_1000.
+    int32_t NarrowWidth() const { return FNarrowWidth; }
+    void SetNarrowWidth(int32_t Value);
+    int32_t WideWidth() const { return FWideWidth; }
+    void SetWideWidth(int32_t Value);
+    // Owned, solid black at first; the setter copies.
+    TBrush* BarCodeBrush() const { return FBarCodeBrush.get(); }
+    void SetBarCodeBrush(const TBrush* Value) { FBarCodeBrush->Assign(Value); }
+    TKelBarCodeType BarCodeType() const { return FBarCodeType; }
+    void SetBarCodeType(TKelBarCodeType Value);
+    bool WidthInInches_1000() const { return FWidthInInches_1000; }
+    void SetWidthInInches_1000(bool Value);
+
+protected:
+    QString GetDisplayText() override;
+
+private:
+    TKelVar* FVariable = nullptr;
+    TKelDirection FDirection = bdHorizontal;
+    int32_t FNarrowWidth = 1;
+    int32_t FWideWidth = 3;
+    std::unique_ptr<TBrush> FBarCodeBrush;
+    TKelBarCodeType FBarCodeType = bct3of9;
+    bool FWidthInInches_1000 = false;
 };
 
 }  // namespace ivo

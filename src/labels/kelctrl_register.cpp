@@ -3,6 +3,7 @@
 #include "labels/kelctrl.h"
 
 #include "host/typinfo.h"
+#include "output/ivoimg.h"
 
 namespace ivo {
 
@@ -16,6 +17,34 @@ const QStringList ShadeNames{"spNone", "spVeryDark", "spDark", "spMedDark", "spM
 const QStringList TotalTypeNames{"ttSum", "ttCount", "ttMax", "ttMin", "ttAverage", "ttValue"};
 const QStringList TextCaseNames{"tcNone", "tcUpper", "tcLower"};
 const QStringList FloatFormatNames{"ffGeneral", "ffExponent", "ffFixed", "ffNumber", "ffCurrency"};
+const QStringList CheckStyleNames{"csCross", "csCheck"};
+const QStringList ShapeTypeNames{"sstCircle", "sstEllipse", "sstRectangle", "sstRoundRect", "sstRoundSquare",
+                                 "sstSquare"};
+const QStringList LineTypeNames{"ltHorizontal", "ltVertical", "ltDiagonalLeft", "ltDiagonalRight"};
+const QStringList BarCodeTypeNames{"bct3of9", "bct2of5"};
+const QStringList DirectionNames{"bdVertical", "bdHorizontal"};
+
+// A picture is stored as its graphic's class name (one length byte, then
+// the name) followed by the graphic's own bytes. Loading goes by the bytes,
+// which say what they are; the name is for people reading the file. Bytes
+// that decode to nothing leave the picture empty.
+QByteArray PictureData(TPicture& Picture)
+{
+    if (Picture.Empty())
+        return {};
+    const QByteArray name = Picture.Graphic()->ClassName().toLatin1().left(255);
+    TMemoryStream bytes;
+    Picture.Graphic()->SaveToStream(bytes);
+    return char(name.size()) + name + bytes.Data();
+}
+
+void SetPictureData(TPicture& Picture, const QByteArray& Value)
+{
+    const int nameLength = Value.isEmpty() ? 0 : uint8_t(Value[0]);
+    TMemoryStream bytes;
+    bytes.SetData(Value.mid(1 + nameLength));
+    Picture.TakeGraphic(IvoGetGraphic(&bytes));
+}
 
 // The appearance settings that text and total labels both publish.
 template <class T>
@@ -101,6 +130,74 @@ IVO_REGISTER_CLASSES(Kelctrl)
         .Default(ttSum)
         .Object("DataFormat", &TKelTotalvarLabel::DataFormat);
     AddLook(total, laRight);
+
+    RegisterClass<TPicture>().Binary("Data", PictureData, SetPictureData);
+
+    RegisterClass<TKelImageLabel>()
+        .Object("Picture", &TKelImageLabel::Picture)
+        .Boolean("Center", &TKelImageLabel::Center, &TKelImageLabel::SetCenter).Default(false)
+        .Boolean("KeepAspect", &TKelImageLabel::KeepAspect, &TKelImageLabel::SetKeepAspect).Default(false)
+        .Boolean("KeepBorderAspect", &TKelImageLabel::KeepBorderAspect, &TKelImageLabel::SetKeepBorderAspect)
+        .Default(false)
+        .Component("Variable", &TKelImageLabel::Variable, &TKelImageLabel::SetVariable)
+        .Boolean("Stretch", &TKelLabel::Stretch, &TKelLabel::SetStretch).Default(false)
+        .Enumeration("BorderType", BorderTypeNames, &TKelLabel::BorderType, &TKelLabel::SetBorderType)
+        .Default(btNone);
+
+    RegisterClass<TKelCheckLabel>()
+        .Component("Variable", &TKelCheckLabel::Variable, &TKelCheckLabel::SetVariable)
+        .Boolean("Transparent", &TKelLabel::Transparent, &TKelLabel::SetTransparent).Default(true)
+        .Object("Pen", &TKelLabel::Pen)
+        .Enumeration("CheckStyle", CheckStyleNames, &TKelCheckLabel::CheckStyle, &TKelCheckLabel::SetCheckStyle)
+        .Default(csCross)
+        .Enumeration("BorderType", BorderTypeNames, &TKelLabel::BorderType, &TKelLabel::SetBorderType)
+        .Default(btNone)
+        .Enumeration("Shade", ShadeNames, &TKelLabel::Shade, &TKelLabel::SetShade).Default(spNone);
+
+    RegisterClass<TKelShape>()
+        .Object("Brush", &TKelLabel::Brush)
+        .Object("Pen", &TKelLabel::Pen)
+        .Enumeration("ShapeType", ShapeTypeNames, &TKelShape::ShapeType, &TKelShape::SetShapeType)
+        .Default(sstRectangle);
+
+    RegisterClass<TKelLine>()
+        .Object("Pen", &TKelLabel::Pen)
+        .Enumeration("AlignVertical", VerticalAlignNames, &TKelLabel::AlignVertical, &TKelLabel::SetAlignVertical)
+        .Default(laBottom)
+        .Enumeration("AlignHorizontal", HorizontalAlignNames, &TKelLabel::AlignHorizontal,
+                     &TKelLabel::SetAlignHorizontal)
+        .Default(laLeft)
+        .Enumeration("LineType", LineTypeNames, &TKelLine::LineType, &TKelLine::SetLineType).Default(ltHorizontal)
+        .Boolean("Transparent", &TKelLabel::Transparent, &TKelLabel::SetTransparent).Default(true);
+
+    RegisterClass<TKelVerticalDivider>()
+        .Integer("DividerWidth", &TKelVerticalDivider::DividerWidth, &TKelVerticalDivider::SetDividerWidth)
+        .Default(1)
+        .Color("DividerColor", &TKelVerticalDivider::DividerColor, &TKelVerticalDivider::SetDividerColor)
+        .Default(clBlack);
+
+    RegisterClass<TKelBarCodeLabel>()
+        .Component("Variable", &TKelBarCodeLabel::Variable, &TKelBarCodeLabel::SetVariable)
+        .Boolean("Transparent", &TKelLabel::Transparent, &TKelLabel::SetTransparent).Default(true)
+        .Enumeration("BorderType", BorderTypeNames, &TKelLabel::BorderType, &TKelLabel::SetBorderType)
+        .Default(btNone)
+        .Enumeration("Direction", DirectionNames, &TKelBarCodeLabel::Direction, &TKelBarCodeLabel::SetDirection)
+        .Default(bdHorizontal)
+        .Integer("NarrowWidth", &TKelBarCodeLabel::NarrowWidth, &TKelBarCodeLabel::SetNarrowWidth).Default(1)
+        .Integer("WideWidth", &TKelBarCodeLabel::WideWidth, &TKelBarCodeLabel::SetWideWidth).Default(3)
+        .Object("BarCodeBrush", &TKelBarCodeLabel::BarCodeBrush)
+        .Enumeration("AlignVertical", VerticalAlignNames, &TKelLabel::AlignVertical, &TKelLabel::SetAlignVertical)
+        .Default(laBottom)
+        .Enumeration("AlignHorizontal", HorizontalAlignNames, &TKelLabel::AlignHorizontal,
+                     &TKelLabel::SetAlignHorizontal)
+        .Default(laLeft)
+        .Integer("BorderMargin", &TKelLabel::BorderMargin, &TKelLabel::SetBorderMargin).Default(2)
+        .Enumeration("BarCodeType", BarCodeTypeNames, &TKelBarCodeLabel::BarCodeType,
+                     &TKelBarCodeLabel::SetBarCodeType)
+        .Default(bct3of9)
+        .Boolean("WidthInInches_1000", &TKelBarCodeLabel::WidthInInches_1000,
+                 &TKelBarCodeLabel::SetWidthInInches_1000)
+        .Default(false);
 }
 
 }  // namespace ivo

@@ -171,9 +171,11 @@ public:
                                   bool Inches, bool Vertical, const QString& BarData) {}
 };
 
-// Drawing services of the label layer that pages need while they play (and
-// the canvas on a printer): the two bar code kinds and the rich-text drawer.
-// The label layer installs them; until then those records draw nothing.
+// Drawing services that pages need while they play (and the canvas on a
+// printer): the two bar code kinds and the rich-text drawer.
+// The bar codes are drawn by the encoders of ivoctrl (IvoPrintBarcode) unless
+// an application puts its own drawer in their place. The rich-text drawer
+// is installed by the label layer; until then those records draw nothing.
 struct TIvoBarcodeRequest {
     int16_t RecordType = 0;         // rtPrint3of9Barcode or rtPrint2of5Barcode
     int Left = 0, Top = 0, Width = 0, Height = 0;

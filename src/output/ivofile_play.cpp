@@ -5,6 +5,7 @@
 #include "host/devicecontext.h"
 #include "host/images.h"
 #include "host/sysutils.h"
+#include "output/ivoctrl.h"
 #include "output/ivoimg.h"
 #include "output/ivoutil.h"
 
@@ -12,7 +13,7 @@
 
 namespace ivo {
 
-TIvoBarcodeDrawer IvoDrawBarcode;
+TIvoBarcodeDrawer IvoDrawBarcode = IvoPrintBarcode;
 TIvoRichTextDrawer IvoDrawRichText;
 
 // --- Object table entries ---

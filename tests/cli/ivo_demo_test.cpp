@@ -13,6 +13,9 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
@@ -139,4 +142,80 @@ TEST_F(IvoDemo, AMissingDatabaseIsNamedWithWhereItWasLookedFor)
     // --db points it at a database anywhere.
     const TResult pointed = Ivo({"run", form, "--db", Database, "-o", "x.ivo"}, elsewhere.path());
     EXPECT_EQ(pointed.Status, 0) << pointed.Err.toStdString();
+}
+
+TEST_F(IvoDemo, InvoiceNumbersReadBackFromTheirBarCodes)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty())
+        GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
+    const QString pageFile = Dir->filePath(QStringLiteral("invoices.ivo"));
+    const TResult run = Ivo({"run", IVO_EXAMPLES_DIR "/invoices.kfm", "--db", Database, "-o", pageFile});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    const std::vector<QStringList> pages = PageTexts(pageFile);
+    ASSERT_GE(pages.size(), 4u);
+    const TResult exported =
+        Ivo({"export", pageFile, "-o", Dir->filePath(QStringLiteral("invoice-%d.png")), "--pages", "1-4"});
+    ASSERT_EQ(exported.Status, 0) << exported.Err.toStdString();
+    for (int page = 1; page <= 4; ++page) {
+        // Every invoice starts a page, and the first orders have few lines.
+        const QString number = QString::number(page);
+        ASSERT_TRUE(pages[size_t(page - 1)].contains(number)) << "page " << page << " is invoice " << page;
+        const TResult read = Start(QStringLiteral("zbarimg"),
+                                   {"-q", Dir->filePath(QStringLiteral("invoice-%1.png").arg(page))});
+        EXPECT_EQ(read.Out.trimmed(), QStringLiteral("CODE-39:") + number) << "page " << page;
+    }
+}
+
+TEST_F(IvoDemo, CatalogueShowsAPictureAndACheckBoxPerProduct)
+{
+    const QString pageFile = Dir->filePath(QStringLiteral("catalogue.ivo"));
+    const TResult run = Ivo({"run", IVO_EXAMPLES_DIR "/catalogue.kfm", "--db", Database, "-o", pageFile});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    const TResult info = Ivo({"info", pageFile, "--json"});
+    ASSERT_EQ(info.Status, 0) << info.Err.toStdString();
+    int pictures = 0, checkBoxes = 0;
+    for (const QJsonValue& count : QJsonDocument::fromJson(info.Out.toUtf8()).object().value("recordCounts").toArray()) {
+        const QString name = count.toObject().value("name").toString();
+        if (name == "Draw")
+            pictures = count.toObject().value("count").toInt();
+        if (name == "DrawCheckBox")
+            checkBoxes = count.toObject().value("count").toInt();
+    }
+    EXPECT_EQ(pictures, 12) << "one picture for each of the twelve products";
+    // The small database's products 11 (and 22, ...) are discontinued.
+    EXPECT_EQ(checkBoxes, 1);
+}
+
+TEST_F(IvoDemo, ADamagedPictureInTheDatabasePrintsAnEmptyFrameAndTheCatalogueGoesOn)
+{
+    const QTemporaryDir copy;
+    const QString damagedDb = copy.filePath(QStringLiteral("demo.sqlite"));
+    ASSERT_TRUE(QFile::copy(Database, damagedDb));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
+        db.setDatabaseName(damagedDb);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        // The start of a PNG whose header is cut off.
+        ASSERT_TRUE(q.prepare(QStringLiteral("UPDATE products SET picture = ? WHERE id = 3")));
+        q.addBindValue(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0", 20));
+        ASSERT_TRUE(q.exec());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+
+    const QString pageFile = copy.filePath(QStringLiteral("catalogue.ivo"));
+    const TResult run = Ivo({"run", IVO_EXAMPLES_DIR "/catalogue.kfm", "--db", damagedDb, "-o", pageFile});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    const TResult info = Ivo({"info", pageFile, "--json"});
+    int pictures = 0;
+    for (const QJsonValue& count : QJsonDocument::fromJson(info.Out.toUtf8()).object().value("recordCounts").toArray())
+        if (count.toObject().value("name").toString() == "Draw")
+            pictures = count.toObject().value("count").toInt();
+    EXPECT_EQ(pictures, 11) << "every other product's picture still prints";
+    const std::vector<QStringList> pages = PageTexts(pageFile);
+    int products = 0;
+    for (const QStringList& texts : pages)
+        products += int(texts.filter(QRegularExpression(QStringLiteral("^Item 10\\d\\d of our"))).size());
+    EXPECT_EQ(products, 12) << "and every product's row";
 }

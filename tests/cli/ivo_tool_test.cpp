@@ -323,19 +323,29 @@ TEST_F(IvoTool, InfoListsEveryRecordWithItsFields)
 
     // Fields carry their names and decoded values.
     const QJsonArray first = pages[0][QStringLiteral("records")].toArray();
-    QJsonObject textout, checkBox, setup;
+    QJsonObject textout, checkBox, setup, code39, code25;
     for (const QJsonValue& record : first) {
         const QString name = record[QStringLiteral("name")].toString();
         if (name == QLatin1String("Textout"))
             textout = record[QStringLiteral("fields")].toObject();
         else if (name == QLatin1String("DrawCheckBox"))
             checkBox = record[QStringLiteral("fields")].toObject();
+        else if (name == QLatin1String("Print3of9Barcode"))
+            code39 = record[QStringLiteral("fields")].toObject();
+        else if (name == QLatin1String("Print2of5Barcode"))
+            code25 = record[QStringLiteral("fields")].toObject();
     }
     setup = pages[1][QStringLiteral("records")][0][QStringLiteral("fields")][QStringLiteral("Settings")].toObject();
     EXPECT_EQ(textout, (QJsonObject{{QStringLiteral("X"), 10}, {QStringLiteral("Y"), 20},
                                     {QStringLiteral("Text"), QStringLiteral("Invoice total")}}));
     EXPECT_EQ(checkBox[QStringLiteral("Color")].toString(), QStringLiteral("#0000ff"));
     EXPECT_EQ(checkBox[QStringLiteral("Rect")][QStringLiteral("right")].toInt(), 20);
+    // The bar code records by name, with what they draw.
+    EXPECT_EQ(code39[QStringLiteral("Data")].toString(), QStringLiteral("ABC"));
+    EXPECT_EQ(code39[QStringLiteral("NarrowWidth")].toInt(), 10);
+    EXPECT_TRUE(code39[QStringLiteral("Inches")].toBool());
+    EXPECT_EQ(code25[QStringLiteral("Data")].toString(), QStringLiteral("123"));
+    EXPECT_EQ(code25[QStringLiteral("Top")].toInt(), 450);
     EXPECT_EQ(setup[QStringLiteral("Orientation")].toInt(), 2);
     EXPECT_EQ(setup[QStringLiteral("PaperWidth")].toInt(), 2970);
 

@@ -16,86 +16,11 @@ using namespace ivo::test;
 
 namespace {
 
-// A report with its five main bands, recording at 96 pixels per inch; the
-// detail band prints with its top-left corner at (50, 100).
-struct LabelReport {
-    TComponent Form{nullptr};
-    TKelReport* Report = new TKelReport(&Form);
-    TKelGrouppage* Page = nullptr;
-    TKelBand* Band = nullptr;
-    Recording Rec;
-
-    LabelReport()
-    {
-        Report->SetName("Report");
-        Report->SetPixelsPerInch(96);
-        Page = Report->ToolAddPage();
-        Page->AddMainBands();
-        Band = Page->Detail();
-        Page->SetPrintTo(&Rec.Output());
-        Page->SetXPos(50);
-        Page->SetYPos(100);
-    }
-    ~LabelReport() { Page->SetPrintTo(nullptr); }
-
-    template <class L>
-    L* Add(int Left, int Top, int Width, int Height, TKelBand* On = nullptr)
-    {
-        auto* label = new L(&Form);
-        label->SetParent(On ? On : Band);
-        label->SetBounds(Left, Top, Width, Height);
-        return label;
-    }
-
-    QStringList Drawn(int PageNumber = 1)
-    {
-        return Only(Rec.Records(PageNumber), {"Textout", "TextRect", "TextJustify", "FillRect", "ShadeRect"});
-    }
-};
-
 // Gives tests the designer's painting state.
 class PaintedVarLabel : public TKelvarlabel {
 public:
     using TKelvarlabel::TKelvarlabel;
     using TKelLabel::SetPainting;
-};
-
-// An expression variable that reads the next value at every update.
-TKelExprVar* Feed(LabelReport& R, const char* Name, TKelDataTypes Kind, std::vector<QVariant> Values)
-{
-    auto* var = new TKelExprVar(&R.Form);
-    var->SetName(Name);
-    var->SetParent(R.Page);
-    var->SetDataType(Kind);
-    var->SetUpdateLevel(R.Page->Detail()->UpdateLevel());
-    auto next = std::make_shared<size_t>(0);
-    var->OnGetData = [Values, next](TKelExprVar* v) { v->DataNow()->SetValue(Values.at((*next)++ % Values.size())); };
-    var->Initialize();
-    return var;
-}
-
-void Advance(const std::vector<TKelVar*>& Vars)
-{
-    for (TKelVar* v : Vars)
-        v->UpdateLast();
-    for (TKelVar* v : Vars)
-        v->SetUpdateMode(umNeedUpdate);
-    for (TKelVar* v : Vars)
-        v->UpdateData();
-}
-
-// Records what labels write into rich text.
-class RtfLog : public TKelLabelRtf {
-public:
-    void DefineTab(int32_t XPos, int Alignment) override { Lines << QStringLiteral("tab %1 %2").arg(XPos).arg(Alignment); }
-    void Tab() override { Lines << "\\tab"; }
-    void SetFont(const TFont& Font) override
-    {
-        Lines << QStringLiteral("font%1").arg(Font.Style().Contains(fsUnderline) ? " underlined" : "");
-    }
-    void TextOut(const QString& Text) override { Lines << "text " + Text; }
-
-    QStringList Lines;
 };
 
 }  // namespace

@@ -255,6 +255,7 @@ TEST(PageFilePlayer, TextRectIsOpaqueOnlyWithASelectedBrush)
 TEST(PageFilePlayer, BarcodesNeedABrush)
 {
     std::vector<TIvoBarcodeRequest> drawn;
+    const TIvoBarcodeDrawer encoders = IvoDrawBarcode;
     IvoDrawBarcode = [&](HDC, const TIvoBarcodeRequest& r) { drawn.push_back(r); };
     TIvoIvoFile file;
     Begin(file);
@@ -266,7 +267,7 @@ TEST(PageFilePlayer, BarcodesNeedABrush)
     file.EndDoc();
     TImageDevice device(8, 8, 192, 192, DT_RASPRINTER);
     file.PlayPage(&device, 1);
-    IvoDrawBarcode = nullptr;
+    IvoDrawBarcode = encoders;
     ASSERT_EQ(drawn.size(), 2u);
     EXPECT_EQ(drawn[0].RecordType, rtPrint2of5Barcode);
     EXPECT_EQ(drawn[0].Left, 20);

@@ -1,0 +1,317 @@
+// The bar code label: where it puts the code in its box, and codes read
+// back by an independent decoder (zbarimg) from pages exported to images.
+
+#include "labels/kelctrl.h"
+
+#include "label_test_support.h"
+#include "rtf/ivoxdev.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+
+using namespace ivo;
+using namespace ivo::test;
+
+namespace {
+
+QStringList BarcodeRecords(LabelReport& R)
+{
+    return Only(R.Rec.Records(), {"Print3of9Barcode", "Print2of5Barcode"});
+}
+
+// What zbarimg reads in the image file Path, one "TYPE:data" per symbol;
+// empty when it reads nothing.
+QStringList Decode(const QString& Path)
+{
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), Path});
+    if (!zbar.waitForFinished(60000))
+        return {QStringLiteral("zbarimg did not finish")};
+    QStringList symbols = QString::fromUtf8(zbar.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    symbols.sort();
+    return symbols;
+}
+
+bool HaveZbar()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty();
+}
+
+// The first page of R's recording as a PNG file at PixelsPerInch.
+QString ExportPng(LabelReport& R, const QTemporaryDir& Dir, int PixelsPerInch)
+{
+    R.Rec.Records();
+    TIvoPngExportFilter png(nullptr);
+    png.SetPixelsPerInch(PixelsPerInch);
+    const QString path = Dir.filePath(QStringLiteral("page-%1.png").arg(PixelsPerInch));
+    png.ExportToFile(*R.Rec.Output().IvoFile(), path);
+    return path;
+}
+
+TKelBarCodeLabel* AddCode(LabelReport& R, TKelVar* Variable, int Top, TKelBarCodeType Type)
+{
+    auto* label = R.Add<TKelBarCodeLabel>(40, Top, 400, 50);
+    label->SetVariable(Variable);
+    label->SetBarCodeType(Type);
+    return label;
+}
+
+}  // namespace
+
+// --- Layout ---
+
+struct LayoutCase {
+    const char* Name;
+    TKelDirection Direction;
+    TKelVerticalAlign Vertical;
+    TKelHorizontalAlign Horizontal;
+    const char* Expected;
+};
+
+// The label is 200 × 100 at (50, 100) with a border margin of 2; the code
+// "AB" is 64 pixels long (N 1, W 3). A horizontal code is placed across by
+// AlignHorizontal with bars Height − 4 long; a vertical one down by
+// AlignVertical with bars Width − 4 long.
+const LayoutCase LayoutCases[] = {
+    {"HorizontalLeft", bdHorizontal, laBottom, laLeft, "Print3of9Barcode 52,102 0x96 1/3 AB"},
+    // (200 − 64) div 2 = 68.
+    {"HorizontalCenter", bdHorizontal, laBottom, laCenter, "Print3of9Barcode 118,102 0x96 1/3 AB"},
+    // 200 − 64 − 2 = 134.
+    {"HorizontalRight", bdHorizontal, laTop, laRight, "Print3of9Barcode 184,102 0x96 1/3 AB"},
+    {"VerticalTop", bdVertical, laTop, laRight, "Print3of9Barcode 52,102 196x0 1/3 vertical AB"},
+    // (100 − 64) div 2 = 18.
+    {"VerticalMiddle", bdVertical, laMiddle, laLeft, "Print3of9Barcode 52,118 196x0 1/3 vertical AB"},
+    {"VerticalCenterVert", bdVertical, laCenterVert, laLeft, "Print3of9Barcode 52,118 196x0 1/3 vertical AB"},
+    // 100 − 64 − 2 = 34.
+    {"VerticalBottom", bdVertical, laBottom, laLeft, "Print3of9Barcode 52,134 196x0 1/3 vertical AB"},
+};
+
+class KelBarCodeLayout : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(KelBarCodeLayout, PlacesTheCodeInItsBox)
+{
+    const LayoutCase& c = GetParam();
+    LabelReport r;
+    TKelExprVar* code = Feed(r, "Code", dtypeString, {"ab"});
+    auto* label = r.Add<TKelBarCodeLabel>(0, 0, 200, 100);
+    label->SetVariable(code);
+    label->SetDirection(c.Direction);
+    label->SetAlignVertical(c.Vertical);
+    label->SetAlignHorizontal(c.Horizontal);
+    Advance({code});
+    label->Print(r.Page, 200);
+    EXPECT_EQ(BarcodeRecords(r), QStringList{QString::fromLatin1(c.Expected)}) << "the text in upper case";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KelBarCodeLayout, testing::ValuesIn(LayoutCases),
+                         [](const testing::TestParamInfo<LayoutCase>& Info) { return std::string(Info.param.Name); });
+
+TEST(KelBarCodeLabel, InchWidthsAreCentredByTheirLengthInPagePixels)
+{
+    LabelReport r;
+    TKelExprVar* code = Feed(r, "Code", dtypeString, {"123456"});
+    auto* label = r.Add<TKelBarCodeLabel>(0, 0, 300, 40);
+    label->SetVariable(code);
+    label->SetBarCodeType(bct2of5);
+    label->SetWidthInInches_1000(true);
+    label->SetNarrowWidth(21);  // 2 pixels at 96 per inch
+    label->SetWideWidth(52);    // 5 pixels
+    label->SetAlignHorizontal(laCenter);
+    Advance({code});
+    label->Print(r.Page, 200);
+    // 6 × (2 × 5 + 3 × 2) + 5 + 6 × 2 = 113 long; (300 − 113) div 2 = 93.
+    EXPECT_EQ(BarcodeRecords(r), QStringList{"Print2of5Barcode 143,102 0x36 21/52 inches 123456"});
+}
+
+TEST(KelBarCodeLabel, WithoutAVariablePrintsWhatIsMissing)
+{
+    LabelReport r;
+    auto* label = r.Add<TKelBarCodeLabel>(0, 0, 200, 40);
+    label->SetBorderType(btSingle);
+    label->Print(r.Page, 200);
+    const QStringList records = r.Rec.Records();
+    EXPECT_TRUE(BarcodeRecords(r).isEmpty());
+    EXPECT_EQ(Only(records, {"Textout"}), QStringList{"Textout 52,138 Fill in variable."});
+    EXPECT_EQ(Only(records, {"FillRect"}).size(), 4) << "and its border";
+
+    RtfLog rtf;
+    label->PrintTab(r.Page, rtf, 0);
+    label->PrintRtf(r.Page, rtf, 0);
+    EXPECT_TRUE(rtf.Lines.isEmpty()) << "bar codes write nothing into rich text";
+    EXPECT_TRUE(label->EndPrint());
+}
+
+TEST(KelBarCodeLabel, BarsAreDrawnWithTheBarCodeBrush)
+{
+    LabelReport r;
+    TKelExprVar* code = Feed(r, "Code", dtypeString, {"7"});
+    auto* label = r.Add<TKelBarCodeLabel>(0, 0, 200, 40);
+    label->SetVariable(code);
+    label->BarCodeBrush()->SetColor(RGB(0, 0, 200));
+    Advance({code});
+    label->Print(r.Page, 200);
+    r.Rec.Records();
+    TImageDevice device(400, 200);
+    r.Rec.Output().IvoFile()->PlayPage(&device, 1);
+    EXPECT_EQ(device.Image().pixel(52, 120), qRgb(0, 0, 200)) << "the start character's first bar";
+}
+
+// --- Read back by a decoder ---
+
+class KelBarCodeDecoded : public testing::TestWithParam<int> {};
+
+TEST_P(KelBarCodeDecoded, ZbarReadsTheVariablesText)
+{
+    if (!HaveZbar())
+        GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    LabelReport r;
+    TKelExprVar* invoice = Feed(r, "Invoice", dtypeString, {"inv-10042"});
+    TKelExprVar* symbols = Feed(r, "Symbols", dtypeString, {"A#B\u00e9C $/+%."});
+    TKelExprVar* even = Feed(r, "Even", dtypeString, {"20240611"});
+    TKelExprVar* odd = Feed(r, "Odd", dtypeString, {"12345"});
+    TKelExprVar* letter = Feed(r, "Letter", dtypeString, {"12A456"});
+    AddCode(r, invoice, 0, bct3of9);
+    AddCode(r, symbols, 80, bct3of9);
+    AddCode(r, even, 160, bct2of5);
+    TKelBarCodeLabel* inches = AddCode(r, odd, 240, bct2of5);
+    inches->SetWidthInInches_1000(true);
+    inches->SetNarrowWidth(12);
+    inches->SetWideWidth(30);
+    AddCode(r, letter, 320, bct2of5);
+    Advance({invoice, symbols, even, odd, letter});
+    for (TControl* control : r.Band->Labels())
+        static_cast<TKelLabel*>(control)->Print(r.Page, 400);
+    const QString png = ExportPng(r, dir, GetParam());
+    // Upper case; characters outside Code 39 left out; an odd digit count
+    // with its leading zero; the text with a letter draws nothing.
+    EXPECT_EQ(Decode(png), (QStringList{"CODE-39:ABC $/+%.", "CODE-39:INV-10042", "I2/5:012345", "I2/5:20240611"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(PixelsPerInch, KelBarCodeDecoded, testing::Values(300, 600));
+
+TEST(KelBarCodeLabel, PdfBarsAreVectorRectanglesThatRenderReadably)
+{
+    if (!HaveZbar() || QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty())
+        GTEST_SKIP() << "zbarimg, pdftoppm or pdfimages is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    LabelReport r;
+    TKelExprVar* invoice = Feed(r, "Invoice", dtypeString, {"INV-10042"});
+    auto* label = AddCode(r, invoice, 0, bct3of9);
+    Advance({invoice});
+    label->Print(r.Page, 400);
+    r.Rec.Records();
+    const QString pdf = dir.filePath("page.pdf");
+    TIvoPdfExportFilter filter(nullptr);
+    filter.ExportToFile(*r.Rec.Output().IvoFile(), pdf);
+
+    QProcess images;
+    images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    ASSERT_TRUE(images.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(images.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size(), 2)
+        << "the list's two heading lines and no image";
+
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+                                              QStringLiteral("-singlefile"), pdf, dir.filePath("rendered")});
+    ASSERT_TRUE(render.waitForFinished(60000));
+    EXPECT_EQ(Decode(dir.filePath("rendered.png")), QStringList{"CODE-39:INV-10042"});
+}
+
+namespace {
+
+// A page with one Code 39 label of "INV-10042" in widths of thousandths of
+// an inch, recorded at 96 pixels per inch.
+struct InvoiceCodePage {
+    LabelReport R;
+    TKelBarCodeLabel* Label = nullptr;
+
+    InvoiceCodePage()
+    {
+        TKelExprVar* invoice = Feed(R, "Invoice", dtypeString, {"INV-10042"});
+        Label = AddCode(R, invoice, 0, bct3of9);
+        Label->SetWidthInInches_1000(true);
+        Label->SetNarrowWidth(12);
+        Label->SetWideWidth(30);
+        Advance({invoice});
+    }
+};
+
+QString SavePng(const QImage& Image, const QTemporaryDir& Dir, const QString& Name)
+{
+    const QString path = Dir.filePath(Name);
+    Image.save(path, "PNG");
+    return path;
+}
+
+}  // namespace
+
+TEST(KelBarCodeLabel, SvgBarsAreShapesThatRenderReadably)
+{
+    if (!HaveZbar())
+        GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    InvoiceCodePage page;
+    page.Label->Print(page.R.Page, 400);
+    page.R.Rec.Records();
+    TIvoSvgExportFilter svg(nullptr);
+    svg.SetPixelsPerInch(300);
+    TMemoryStream picture;
+    svg.ExportToStream(*page.R.Rec.Output().IvoFile(), picture, 1);
+    EXPECT_FALSE(picture.Data().contains("<image")) << "no bitmap of the code";
+
+    QSvgRenderer renderer(picture.Data());
+    ASSERT_TRUE(renderer.isValid());
+    // At the picture's own pixels (its size is given in millimetres).
+    QImage image(renderer.viewBox().size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    EXPECT_EQ(Decode(SavePng(image, dir, "svg.png")), QStringList{"CODE-39:INV-10042"});
+}
+
+TEST(KelBarCodeLabel, ReadableOnAZoomedScreen)
+{
+    if (!HaveZbar())
+        GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    InvoiceCodePage page;
+    page.Label->Print(page.R.Page, 400);
+    page.R.Rec.Records();
+    TIvoIvoFile& file = *page.R.Rec.Output().IvoFile();
+    // The preview plays on the screen's 96 pixels per inch, scaled by its zoom.
+    file.SetHorzScale(200);
+    file.SetVertScale(200);
+    TImageDevice screen(1400, 600);
+    file.PlayPage(&screen, 1);
+    EXPECT_EQ(Decode(SavePng(screen.Image(), dir, "screen.png")), QStringList{"CODE-39:INV-10042"});
+}
+
+TEST(KelBarCodeLabel, ReadableDrawnStraightOnAPrinter)
+{
+    if (!HaveZbar())
+        GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    InvoiceCodePage page;
+    // A printer's canvas draws on the device at the device's resolution.
+    TImageDevice printer(2400, 600, 600, 600, DT_RASPRINTER);
+    TIvoCanvas canvas;
+    canvas.SetPixelsPerInchX(600);
+    canvas.SetPixelsPerInchY(600);
+    canvas.SetHandle(&printer);
+    page.Label->PrintLabel(canvas, Bounds(100, 100, 2000, 300), 300);
+    canvas.SetHandle(nullptr);
+    EXPECT_EQ(Decode(SavePng(printer.Image(), dir, "printer.png")), QStringList{"CODE-39:INV-10042"});
+}
