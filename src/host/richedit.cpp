@@ -12,6 +12,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
@@ -256,27 +258,60 @@ TRichEditRange TRichEditDocument::DrawRange(HDC DC, int PixelsPerInchX, int Pixe
     size_t last = 0;
     if (!FitUnits(Start, end, Rect.Bottom - Rect.Top, first, last))
         return TRichEditRange{std::max(Start, end), Rect.Top};
+    TRichEditRange range = RangeResult(first, last, end, Rect);
     QPainter* painter = DC ? DC->Painter() : nullptr;
-    if (painter && painter->isActive()) {
-        const qreal scaleX = (PixelsPerInchX > 0 ? PixelsPerInchX : 96) / qreal(kTwipsPerInch);
-        const qreal scaleY = (PixelsPerInchY > 0 ? PixelsPerInchY : 96) / qreal(kTwipsPerInch);
-        const qreal top = FUnits[first].Top;
-        const qreal bottom = FUnits[last].Bottom;
-        // Wide enough for text that overhangs its line (italics, a wide table).
-        const QRectF clip(-FLaidOutWidth, top, 3.0 * FLaidOutWidth, bottom - top);
-        painter->save();
-        painter->translate(Rect.Left * scaleX, Rect.Top * scaleY);
-        painter->scale(scaleX, scaleY);
-        painter->translate(0, -top);
-        painter->setClipRect(clip, Qt::IntersectClip);
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = clip;
-        const TColor color = ColorToRGB(FDefaultColor);
-        context.palette.setColor(QPalette::Text, QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
-        FDocument->documentLayout()->draw(painter, context);
-        painter->restore();
+    if (!painter || !painter->isActive())
+        return range;
+    const int32_t rangeBegin = first == 0 ? 0 : FUnits[first - 1].End;
+    painter->save();
+    const qreal scaleX = (PixelsPerInchX > 0 ? PixelsPerInchX : 96) / qreal(kTwipsPerInch);
+    const qreal scaleY = (PixelsPerInchY > 0 ? PixelsPerInchY : 96) / qreal(kTwipsPerInch);
+    painter->translate(Rect.Left * scaleX, Rect.Top * scaleY);
+    painter->scale(scaleX, scaleY);
+    if (rangeBegin == Start && FUnits[last].End <= end) {
+        DrawDocument(*painter, *FDocument, FUnits[first].Top, FUnits[last].Bottom);
+    } else {
+        // The range does not begin or end where this layout's lines do: it
+        // was measured at a slightly different line length (another
+        // device's rounding). Its characters alone are laid out and drawn,
+        // so none is lost or drawn twice.
+        const std::unique_ptr<QTextDocument> part = RangeDocument(Start, range.NextChar);
+        part->setTextWidth(FLaidOutWidth);
+        const qreal height = part->documentLayout()->documentSize().height();
+        DrawDocument(*painter, *part, 0, height);
+        range.Bottom = Rect.Top + int32_t(std::lround(height));
     }
-    return RangeResult(first, last, end, Rect);
+    painter->restore();
+    return range;
+}
+
+std::unique_ptr<QTextDocument> TRichEditDocument::RangeDocument(int32_t Start, int32_t End) const
+{
+    QTextCursor selection(FDocument.get());
+    selection.setPosition(std::clamp(Start, 0, TextLength()));
+    selection.setPosition(std::clamp(End, 0, TextLength()), QTextCursor::KeepAnchor);
+    auto part = std::make_unique<QTextDocument>();
+    RichEditPrepareDocument(*part);
+    part->setDefaultFont(FDocument->defaultFont());
+    part->setDefaultTextOption(FDocument->defaultTextOption());
+    QTextCursor(part.get()).insertFragment(QTextDocumentFragment(selection));
+    return part;
+}
+
+void TRichEditDocument::DrawDocument(QPainter& Painter, QTextDocument& Document, qreal Top, qreal Bottom) const
+{
+    const qreal width = Document.textWidth();
+    // Wide enough for text that overhangs its line (italics, a wide table).
+    const QRectF clip(-width, Top, 3.0 * width, Bottom - Top);
+    Painter.save();
+    Painter.translate(0, -Top);
+    Painter.setClipRect(clip, Qt::IntersectClip);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = clip;
+    const TColor color = ColorToRGB(FDefaultColor);
+    context.palette.setColor(QPalette::Text, QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
+    Document.documentLayout()->draw(&Painter, context);
+    Painter.restore();
 }
 
 }  // namespace ivo

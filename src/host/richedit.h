@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+class QPainter;
 class QTextBlock;
 class QTextDocument;
 class QTextTable;
@@ -65,7 +66,10 @@ public:
     TRichEditRange FormatRange(int32_t Start, int32_t End, const TRect& Rect);
     // As FormatRange, and draws what fits onto DC. Rect is in twips; the
     // device context's logical units are PixelsPerInchX × PixelsPerInchY
-    // to the inch, in its current mapping. Draws nothing without DC.
+    // to the inch, in its current mapping. Draws nothing without DC. A
+    // range that does not start and end at this layout's line breaks (one
+    // measured at another line length) is laid out from its first
+    // character, so exactly its characters are drawn.
     TRichEditRange DrawRange(HDC DC, int PixelsPerInchX, int PixelsPerInchY, int32_t Start, int32_t End,
                              const TRect& Rect);
     // Forgets the layout; the next range lays the document out again.
@@ -83,6 +87,11 @@ private:
     // Index of the unit holding Start and of the last unit that fits.
     bool FitUnits(int32_t Start, int32_t End, int32_t Room, size_t& First, size_t& Last) const;
     TRichEditRange RangeResult(size_t First, size_t Last, int32_t End, const TRect& Rect) const;
+    // A document of the characters from Start to End alone.
+    std::unique_ptr<QTextDocument> RangeDocument(int32_t Start, int32_t End) const;
+    // Draws the part of Document between Top and Bottom (twips) with Top
+    // at the painter's origin.
+    void DrawDocument(QPainter& Painter, QTextDocument& Document, qreal Top, qreal Bottom) const;
 
     std::unique_ptr<QTextDocument> FDocument;
     std::vector<TUnit> FUnits;

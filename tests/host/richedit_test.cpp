@@ -417,6 +417,21 @@ TEST(RichEditDraw, TheSecondRangeDrawsAtTheRectanglesTop)
     EXPECT_GT(PixelsNear(device.Image(), QRect(0, 0, 150, 24), Qt::blue), 20);
 }
 
+TEST(RichEditDraw, ARangeStartingInsideALineDrawsOnlyItsCharacters)
+{
+    // As a range measured at another line length arrives: its first
+    // character stands at the rectangle's left, and the text before it is
+    // not drawn.
+    TRichEditDocument document;
+    document.Load("{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+                  "{\\cf1 RRRRRRRR}{\\cf2 BBBB}\\par}");
+    TImageDevice device(300, 60, 96, 96);
+    const TRichEditRange range = document.DrawRange(&device, 96, 96, 8, -1, TRect{0, 0, 4320, 1440});
+    EXPECT_EQ(range.NextChar, document.TextLength());
+    EXPECT_EQ(PixelsNear(device.Image(), QRect(0, 0, 300, 60), Qt::red), 0);
+    EXPECT_GT(PixelsNear(device.Image(), QRect(0, 0, 60, 30), Qt::blue), 20);
+}
+
 TEST(RichEditDraw, PdfKeepsTextAsText)
 {
     TRichEditDocument document;
