@@ -52,6 +52,8 @@ struct TRichEditDocument::TUnit {
     qreal Top = 0;         // twips, document coordinates
     qreal Bottom = 0;
     bool BreakBefore = false;
+    int Block = -1;        // the line's block number; −1 for a table row
+    int Line = -1;         // the line within its block
 };
 
 TRichEditDocument::TRichEditDocument() : FDocument(std::make_unique<QTextDocument>())
@@ -165,7 +167,7 @@ void TRichEditDocument::AddBlockUnits(const QTextBlock& Block)
     const int lines = layout ? layout->lineCount() : 0;
     if (lines == 0) {
         if (FUnits.empty())
-            FUnits.push_back({blockEnd, box.top(), box.top(), false});
+            FUnits.push_back({blockEnd, box.top(), box.top(), false, Block.blockNumber(), 0});
         else
             FUnits.back().End = blockEnd;
         return;
@@ -175,7 +177,7 @@ void TRichEditDocument::AddBlockUnits(const QTextBlock& Block)
         const QTextLine line = layout->lineAt(i);
         const qreal top = box.top() + line.y();
         const int32_t end = i + 1 == lines ? blockEnd : Block.position() + line.textStart() + line.textLength();
-        FUnits.push_back({end, top, top + line.height(), breakBefore && i == 0});
+        FUnits.push_back({end, top, top + line.height(), breakBefore && i == 0, Block.blockNumber(), i});
     }
 }
 
@@ -269,7 +271,7 @@ TRichEditRange TRichEditDocument::DrawRange(HDC DC, int PixelsPerInchX, int Pixe
     painter->translate(Rect.Left * scaleX, Rect.Top * scaleY);
     painter->scale(scaleX, scaleY);
     if (rangeBegin == Start && FUnits[last].End <= end) {
-        DrawDocument(*painter, *FDocument, FUnits[first].Top, FUnits[last].Bottom);
+        DrawUnits(*painter, first, last);
     } else {
         // The range does not begin or end where this layout's lines do: it
         // was measured at a slightly different line length (another
@@ -295,7 +297,42 @@ std::unique_ptr<QTextDocument> TRichEditDocument::RangeDocument(int32_t Start, i
     part->setDefaultFont(FDocument->defaultFont());
     part->setDefaultTextOption(FDocument->defaultTextOption());
     QTextCursor(part.get()).insertFragment(QTextDocumentFragment(selection));
+    if (FDocument->findBlock(Start).position() != Start) {
+        // It continues a paragraph: no first-line indent, no space before.
+        QTextCursor first(part.get());
+        QTextBlockFormat format = first.blockFormat();
+        format.setTextIndent(0);
+        format.setTopMargin(0);
+        first.setBlockFormat(format);
+    }
     return part;
+}
+
+// Lines are drawn one by one: the document's own painting draws every line
+// of a paragraph that reaches into the range, and on vector devices the
+// text of lines outside it would be in the file, hidden only by clipping.
+// Table rows are drawn by the document, clipped to them.
+void TRichEditDocument::DrawUnits(QPainter& Painter, size_t First, size_t Last) const
+{
+    const bool linesOnly = std::all_of(FUnits.begin() + std::ptrdiff_t(First), FUnits.begin() + std::ptrdiff_t(Last) + 1,
+                                       [](const TUnit& Unit) { return Unit.Block >= 0; });
+    if (!linesOnly) {
+        DrawDocument(Painter, *FDocument, FUnits[First].Top, FUnits[Last].Bottom);
+        return;
+    }
+    const TColor color = ColorToRGB(FDefaultColor);
+    Painter.save();
+    Painter.translate(0, -FUnits[First].Top);
+    Painter.setPen(QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
+    QAbstractTextDocumentLayout* layout = FDocument->documentLayout();
+    for (size_t i = First; i <= Last; ++i) {
+        const QTextBlock block = FDocument->findBlockByNumber(FUnits[i].Block);
+        const QTextLayout* lines = block.layout();
+        if (!lines || FUnits[i].Line >= lines->lineCount())
+            continue;
+        lines->lineAt(FUnits[i].Line).draw(&Painter, layout->blockBoundingRect(block).topLeft());
+    }
+    Painter.restore();
 }
 
 void TRichEditDocument::DrawDocument(QPainter& Painter, QTextDocument& Document, qreal Top, qreal Bottom) const
@@ -307,7 +344,12 @@ void TRichEditDocument::DrawDocument(QPainter& Painter, QTextDocument& Document,
     Painter.translate(0, -Top);
     Painter.setClipRect(clip, Qt::IntersectClip);
     QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = clip;
+    // The layout draws every line that touches its clip, also the lines
+    // just outside it whose edges reach a little into it; on vector devices
+    // their text would be in the file, outside the painter's clip. A point
+    // inside (less for tiny ranges) keeps to the range's own lines.
+    const qreal inset = std::min<qreal>(20, (Bottom - Top) / 4);
+    context.clip = clip.adjusted(0, inset, 0, -inset);
     const TColor color = ColorToRGB(FDefaultColor);
     context.palette.setColor(QPalette::Text, QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
     Document.documentLayout()->draw(&Painter, context);

@@ -89,6 +89,9 @@ private:
     TRichEditRange RangeResult(size_t First, size_t Last, int32_t End, const TRect& Rect) const;
     // A document of the characters from Start to End alone.
     std::unique_ptr<QTextDocument> RangeDocument(int32_t Start, int32_t End) const;
+    // Draws the units from First to Last with the first one's top at the
+    // painter's origin.
+    void DrawUnits(QPainter& Painter, size_t First, size_t Last) const;
     // Draws the part of Document between Top and Bottom (twips) with Top
     // at the painter's origin.
     void DrawDocument(QPainter& Painter, QTextDocument& Document, qreal Top, qreal Bottom) const;

@@ -6,6 +6,8 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -448,6 +450,44 @@ TEST(RichEditDraw, PdfKeepsTextAsText)
     // the fonts' names show that text, not pictures, was written.
     EXPECT_TRUE(bytes.contains("/FontFile") || bytes.contains("/FontFile2")) << "no embedded font";
     EXPECT_FALSE(bytes.contains("/Subtype /Image"));
+}
+
+// The text of a PDF as pdftotext reads it; empty when the tool is missing.
+QString PdfText(const QByteArray& Pdf)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty())
+        return QString();
+    QProcess process;
+    process.start(tool, {QStringLiteral("-"), QStringLiteral("-")});
+    process.write(Pdf);
+    process.closeWriteChannel();
+    process.waitForFinished(-1);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+TEST(RichEditDraw, APdfHoldsOnlyTheRangesLines)
+{
+    // A paragraph of three lines; the range is its last two. The first
+    // line must not be in the file, not even clipped away.
+    TRichEditDocument document;
+    document.Load("{\\rtf1\\ansi alpha alpha alpha alpha beta beta beta beta gamma gamma gamma gamma\\par}");
+    const TRect rect{0, 0, 3000, 14400};
+    const TRichEditRange firstLine = document.FormatRange(0, -1, TRect{0, 0, 3000, 100});
+    ASSERT_LT(firstLine.NextChar, document.TextLength());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        TPdfDevice pdf(&buffer, 300, 2100, 2970, pdfPortrait);
+        document.DrawRange(&pdf, 300, 300, firstLine.NextChar, -1, rect);
+        pdf.EndDoc();
+    }
+    const QString text = PdfText(bytes);
+    if (text.isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    EXPECT_FALSE(text.contains(QStringLiteral("alpha"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("gamma"))) << text.toStdString();
 }
 
 TEST(RichEditDraw, SvgKeepsTextAsText)
