@@ -324,6 +324,10 @@ void TRichEditDocument::DrawUnits(QPainter& Painter, size_t First, size_t Last) 
     Painter.save();
     Painter.translate(0, -FUnits[First].Top);
     Painter.setPen(QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
+    // The device context may have left an opaque background behind: text
+    // here has none unless its format gives one.
+    Painter.setBackgroundMode(Qt::TransparentMode);
+    Painter.setBrush(Qt::NoBrush);
     QAbstractTextDocumentLayout* layout = FDocument->documentLayout();
     for (size_t i = First; i <= Last; ++i) {
         const QTextBlock block = FDocument->findBlockByNumber(FUnits[i].Block);
@@ -341,6 +345,8 @@ void TRichEditDocument::DrawDocument(QPainter& Painter, QTextDocument& Document,
     // Wide enough for text that overhangs its line (italics, a wide table).
     const QRectF clip(-width, Top, 3.0 * width, Bottom - Top);
     Painter.save();
+    Painter.setBackgroundMode(Qt::TransparentMode);
+    Painter.setBrush(Qt::NoBrush);
     Painter.translate(0, -Top);
     Painter.setClipRect(clip, Qt::IntersectClip);
     QAbstractTextDocumentLayout::PaintContext context;
