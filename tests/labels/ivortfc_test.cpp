@@ -6,6 +6,7 @@
 
 #include "engine/kelrep.h"
 #include "host/devicecontext.h"
+#include "host/formfile.h"
 #include "label_test_support.h"
 
 #include <gtest/gtest.h>
@@ -266,6 +267,50 @@ TEST(KelRichTextLabel, RecordedPagePlaysOnAnImage)
                 ++blue;
         }
     EXPECT_GT(blue, 100) << "the RtfDraw record drew the blue title where the label was";
+}
+
+TEST(KelRichTextLabel, ReadsAndWritesItsPropertiesInAForm)
+{
+    TFormRoot original;
+    original.SetName("NotesForm");
+    auto* report = new TKelReport(&original);
+    report->SetName("Report");
+    TKelGrouppage* page = report->ToolAddPage();
+    page->AddMainBands();
+    auto* notes = new TKelExprVar(&original);
+    notes->SetName("NotesVar");
+    notes->SetParent(page);
+    auto* label = new TKelRichTextLabel(&original);
+    label->SetName("Notes");
+    label->SetParent(page->Detail());
+    label->SetVariable(notes);
+    label->SetStretch(true);
+    label->SetBottomMargin(8);
+    label->SetSetDefaultFont(true);
+    label->SetBorderType(btUnderLine);
+    EXPECT_EQ(label->Caption(), QStringLiteral("NotesVar")) << "setting the variable sets the caption";
+
+    const QString written = QString::fromUtf8(WriteForm(original));
+    const QString part = written.section("object Notes: TKelRichTextLabel", 1).section("\n    end", 0, 0);
+    EXPECT_TRUE(part.contains("Variable = NotesVar")) << part.toStdString();
+    EXPECT_TRUE(part.contains("BottomMargin = 8"));
+    EXPECT_TRUE(part.contains("SetDefaultFont = True"));
+    EXPECT_TRUE(part.contains("Stretch = True"));
+
+    // An older file's AutoSize is read and ignored; BottomMargin is stored
+    // even at its default.
+    QString older = written;
+    older.replace("BottomMargin = 8", "AutoSize = True\n        BottomMargin = 20");
+    TFormRoot again;
+    ReadForm(older.toUtf8(), "older.kfm", again);
+    auto* read = dynamic_cast<TKelRichTextLabel*>(again.FindComponent("Notes"));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Variable(), again.FindComponent("NotesVar"));
+    EXPECT_EQ(read->BottomMargin(), 20);
+    EXPECT_TRUE(read->SetDefaultFont());
+    EXPECT_TRUE(read->Stretch());
+    EXPECT_EQ(read->BorderType(), btUnderLine);
+    EXPECT_TRUE(QString::fromUtf8(WriteForm(again)).contains("BottomMargin = 20"));
 }
 
 }  // namespace
