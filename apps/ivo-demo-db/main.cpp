@@ -290,6 +290,66 @@ std::vector<int64_t> FillProducts(QSqlDatabase& Db, const Counts& N, DemoRandom&
     return prices;
 }
 
+// --- Product descriptions in Rich Text Format ---
+
+// The document's header: Arial for the text, Times New Roman for quotes,
+// and the colours the descriptions use (1 dark red, 2 blue, 3 green).
+const char* const RtfHeader = "{\\rtf1\\ansi\\ansicpg1252\\deff0"
+                              "{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\froman\\fcharset0 Times New Roman;}}"
+                              "{\\colortbl;\\red160\\green0\\blue0;\\red0\\green70\\blue150;\\red0\\green120\\blue40;}"
+                              "\\fs20 ";
+
+const char* const RtfSentences[] = {
+    "Every seam is taped and every buckle tested at {\\b minus twenty degrees} before it leaves the workshop.",
+    "The finish is {\\i matt} so that it does not glare in the sun, and it is {\\cf3 easy to clean} with water.",
+    "Guides of the Alpine Caf\\'e9 club carried it for a whole season and asked for {\\b nothing} to change.",
+    "Parts that wear are {\\ul held by screws}, not glue: a spare fits in minutes with the tool that comes with it.",
+    "It packs into its own pocket, and the pocket clips to a harness, a rucksack or the frame of a bicycle.",
+    "The colours are fast: a year of salt water and sunlight left the test pieces {\\i as bright as new}.",
+};
+
+QString ProductDescription(int Id, const QString& Name, const QString& Category)
+{
+    QString rtf = QString::fromLatin1(RtfHeader);
+    // The name as a centred, coloured title; the item number to the right.
+    rtf += QStringLiteral("\\pard\\qc\\sa60{\\b\\fs26\\cf2 %1}\\par").arg(Name);
+    rtf += QStringLiteral("\\pard\\qj\\sa80 The {\\b %1} belongs to our {\\i %2} range. "
+                          "{\\cf1\\b Weather resistant}, with {\\i two years} of warranty; "
+                          "spare parts are kept for {\\ul ten years}.\\par")
+               .arg(Name, Category.toLower());
+    // One description runs on for pages, to show a description continuing.
+    const int paragraphs = Id == 2 ? 24 : 1 + Id % 2;
+    for (int p = 0; p < paragraphs; ++p) {
+        rtf += QStringLiteral("\\pard\\qj\\sa80 ");
+        if (paragraphs > 2)
+            rtf += QStringLiteral("{\\b %1.} ").arg(p + 1);
+        for (int k = 0; k < 3; ++k)
+            rtf += QString::fromLatin1(RtfSentences[(Id + p + k) % std::size(RtfSentences)]) + QLatin1Char(' ');
+        rtf += QStringLiteral("\\par");
+    }
+    if (Id == 2)
+        rtf += QStringLiteral("\\pard\\qc\\sa80{\\i\\cf3 End of the long description.}\\par");
+    rtf += QStringLiteral("\\pard\\qr{\\i\\fs18 Item %1}\\par}").arg(1000 + Id);
+    return rtf;
+}
+
+// Replaces each product's notes by a formatted description (bold, italic,
+// underline, colours and alignment), stored as RTF text. It draws no random
+// numbers, so the rest of the data stays as it was.
+void FillProductNotes(QSqlDatabase& Db)
+{
+    QSqlQuery read(Db);
+    Check(read, read.exec(QStringLiteral("SELECT id, name, category FROM products ORDER BY id")));
+    QSqlQuery write(Db);
+    Check(write, write.prepare(QStringLiteral("UPDATE products SET notes = ? WHERE id = ?")));
+    while (read.next()) {
+        const int id = read.value(0).toInt();
+        write.bindValue(0, ProductDescription(id, read.value(1).toString(), read.value(2).toString()));
+        write.bindValue(1, id);
+        Check(write, write.exec());
+    }
+}
+
 void FillOrders(QSqlDatabase& Db, const Counts& N, const std::vector<int64_t>& Prices, DemoRandom& Random)
 {
     QSqlQuery order(Db);
@@ -371,6 +431,7 @@ int main(int argc, char** argv)
             FillCustomers(db, n, random);
             const std::vector<int64_t> prices = FillProducts(db, n, random);
             DrawProductPictures(db);
+            FillProductNotes(db);
             FillOrders(db, n, prices, random);
             Exec(db, "COMMIT");
             db.close();

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the valid seeds of the image and page-file fuzz targets.
+"""Writes the valid seeds of the image, page-file and rich-text fuzz targets.
 
 image/     one picture of every kind the graphic recogniser and the bitmap
            drawer read: bitmaps with an information header (1, 4, 24 bits
@@ -12,6 +12,12 @@ pagefile/  page files whose records embed those pictures: bitmap records
            metafiles, PNG, GIF and icons. Each comes twice: "-spilled" files
            hold more than 4096 bytes of records, which the page-file fuzz
            target moves to its spill file, the others less.
+richtext/  RTF documents with what the reader knows: character and paragraph
+           formats, the font and colour tables with code pages, \\uN with
+           its fallback, destinations it skips (pictures with a \\bin run,
+           fields, unknown ones), lists, a table and a page break; and a
+           plain text. tests/host/data/richedit adds documents LibreOffice
+           wrote.
 
 Every seed is small and loads cleanly; tests/output/fuzz_seeds_test.cpp
 checks that each picture decodes. Run again after changing this file.
@@ -450,6 +456,30 @@ IMAGES = {
 }
 
 
+# --- Rich text ---
+
+RTF_HEAD = (rb'{\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0\fswiss\fcharset0 Arial;}'
+            rb'{\f1\fcharset204 Arial Cyr;}{\f2\fcharset2 Symbol;}{\f3\fmodern Courier New;}}'
+            rb'{\colortbl;\red200\green0\blue0;\red0\green0\blue255;}')
+
+RICH_TEXTS = {
+    'formats.rtf': RTF_HEAD + rb'\pard\qc{\b\fs32 Title}\par\pard\qj\li360\ri360\fi-180\sb60\sa60\sl300\slmult1 '
+                   rb'{\i italic} {\ul under} {\strike struck} {\cf1 red} {\highlight2 marked} x{\super 2} '
+                   rb'y{\sub 3} {\f3 mono}\line next\tab tab\par\pard\qr right\par}',
+    'codepages.rtf': RTF_HEAD + rb'caf\'e9 {\f1\'c0\'e1} \u8364? {\uc2\u8364??} \u-10179?\u-8704? '
+                     rb'{\f2\'b7} \emdash\endash\bullet\lquote\rquote\ldblquote\rdblquote\~\-\_\par}',
+    'destinations.rtf': RTF_HEAD + rb'{\*\generator x;}{\info{\title t}}{\stylesheet{\s0 Normal;}}'
+                        rb'a{\pict\pngblip\bin4 ' + b'\x00\x01}\x02' + rb'}b{\field{\*\fldinst HYPERLINK "u"}'
+                        rb'{\fldrslt link}}{\object{\*\objdata 00}{\result r}}{\v hidden}{\*\unknown u}\par}',
+    'lists.rtf': RTF_HEAD + rb'{\listtext\f2\'b7\tab}\pard\li720\fi-360 one\par'
+                 rb'{\pntext 2.\tab}\pard\li720\fi-360 two\par}',
+    'table.rtf': RTF_HEAD + rb'before\par\trowd\trgaph108\clbrdrt\brdrs\cellx2000\cellx4000'
+                 rb'\pard\intbl A1\cell B1\par more\cell\row\trowd\cellx2000\cellx4000\pard\intbl A2\cell B2\cell'
+                 rb'\row\pard after\par\page next page\par}',
+    'plain.txt': b'Plain text\r\nwithout any format.\r\n',
+}
+
+
 def write(folder, name, data):
     os.makedirs(os.path.join(HERE, folder), exist_ok=True)
     with open(os.path.join(HERE, folder, name), 'wb') as f:
@@ -463,3 +493,5 @@ for name, pages in PAGE_FILES.items():
     spilled = records > SPILL_ABOVE
     assert spilled == ('-spilled' in name), (name, records)
     write('pagefile', name, data)
+for name, data in RICH_TEXTS.items():
+    write('richtext', name, data)

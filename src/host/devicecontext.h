@@ -439,5 +439,7 @@ private:
 // negative height is the character (em) height in pixels, a positive one the
 // cell height (ascent + descent).
 QFont LogFontToQFont(const TLogFont& LogFont);
+// The Qt font family a face name draws with (the resolution above).
+QString ResolveFontFamily(const QString& FaceName);
 
 }  // namespace ivo

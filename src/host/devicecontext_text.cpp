@@ -17,11 +17,9 @@
 
 namespace ivo {
 
-namespace {
-
 // The families that stored reports name, and the installed faces with the
 // same metrics.
-QString ResolveFamily(const QString& FaceName)
+QString ResolveFontFamily(const QString& FaceName)
 {
     const QString face = FaceName.trimmed().toLower();
     if (face.isEmpty() || face == u"arial" || face == u"helvetica" || face == u"ms sans serif" ||
@@ -34,9 +32,11 @@ QString ResolveFamily(const QString& FaceName)
     return FaceName.trimmed();
 }
 
+namespace {
+
 QFont BaseFont(const TLogFont& LogFont)
 {
-    QFont font(ResolveFamily(LogFont.lfFaceName));
+    QFont font(ResolveFontFamily(LogFont.lfFaceName));
     const int weight = LogFont.lfWeight <= 0 ? FW_NORMAL : std::clamp(LogFont.lfWeight, 1, 1000);
     font.setWeight(QFont::Weight(weight));
     font.setItalic(LogFont.lfItalic != 0);

@@ -1,0 +1,33 @@
+#pragma once
+
+// The readers behind TRichEditDocument::Load. Internal to the rich-edit
+// service; its tests use them directly.
+
+#include <QByteArray>
+
+class QTextDocument;
+
+namespace ivo {
+
+// Twips per point: the document's unit is the twip, so a font of N points
+// has a pixel size of 20 × N.
+constexpr int kTwipsPerPoint = 20;
+
+// Reads a Rich Text Format document into Document (which is cleared first):
+// text with its character and paragraph formats, lists as their bullets or
+// numbers, tables as tables; pictures, objects' data, fields' instructions,
+// headers, footers, notes, hidden text and unknown destinations are left
+// out. Never fails: a damaged document gives what could be read.
+void RichEditReadRtf(const QByteArray& Data, QTextDocument& Document);
+
+// Reads plain text: UTF-16 with its byte order mark, UTF-8, or Windows-1252
+// when it is not valid UTF-8. CR LF, LF and CR each end a paragraph.
+void RichEditReadPlainText(const QByteArray& Data, QTextDocument& Document);
+
+// Whether Data is an RTF document (starts with "{\rtf", after white space).
+bool RichEditIsRtf(const QByteArray& Data);
+
+// Prepares a document for reading into: no margin, design metrics, twips.
+void RichEditPrepareDocument(QTextDocument& Document);
+
+}  // namespace ivo
