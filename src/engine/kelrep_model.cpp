@@ -229,6 +229,8 @@ void TKelBand::InsertLabel(TControl* Label)
 
 void TKelBand::RemoveLabel(TControl* Label)
 {
+    if (Designing() && Holds(FLabels, Label))
+        FWrittenLabelNames[Label] = Label->Name();
     RemoveAll(FLabels, Label);
     if (FPage)
         FPage->RemoveLabel(Label);
