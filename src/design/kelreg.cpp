@@ -5,6 +5,8 @@
 #include "host/application.h"
 #include "host/db.h"
 #include "labels/kelctrl.h"
+#include "preview/ivometer.h"
+#include "preview/ivoprev.h"
 
 #include <vector>
 
@@ -383,7 +385,9 @@ void Register()
                            PropertyEditorOf<TKelReserveBandProperty>());
     RegisterPropertyEditor(TDataSource::StaticClassInfo(), &TKelDataSourceGuide::StaticClassInfo(), QString(),
                            PropertyEditorOf<TKelDataSourceDSGProperty>());
-    RegisterComponents(KelPalettePage, Classes({"TIvoMeter", "TIvoPreview"}));
+    // The meter and the preview control are not streamed by class name, so
+    // they are named by their own class identity.
+    RegisterComponents(KelPalettePage, {&TIvoMeter::StaticClassInfo(), &TIvoPreview::StaticClassInfo()});
 }
 
 namespace {
