@@ -484,24 +484,25 @@ void TKelPage::BeforeDestruction()
 
 void TKelPage::SetParent(TWinControl* AParent)
 {
+    if (AParent != Parent()) {
+        auto* report = dynamic_cast<TKelReport*>(AParent);
+        if (AParent && !report)
+            Abort();
+        if (FReport) {
+            FReport->RemovePage(this);
+            FReport = nullptr;
+        }
+        if (report) {
+            report->InsertPage(this);
+            FReport = report;
+        }
+        TScrollBox::SetParent(AParent);
+    }
     // A page placed on a report of the design surface gets its main bands
-    // once the drop is complete; also when the parent is given again.
-    if (AParent && Designing() && dynamic_cast<TKelReport*>(AParent))
+    // once the drop is complete; also when the parent is given again. Posted
+    // only once the page stands in the report, so its window is made there.
+    if (AParent && Designing())
         PostMessage(KM_ADDMAINBANDS);
-    if (AParent == Parent())
-        return;
-    auto* report = dynamic_cast<TKelReport*>(AParent);
-    if (AParent && !report)
-        Abort();
-    if (FReport) {
-        FReport->RemovePage(this);
-        FReport = nullptr;
-    }
-    if (report) {
-        report->InsertPage(this);
-        FReport = report;
-    }
-    TScrollBox::SetParent(AParent);
 }
 
 int TKelPage::PixelsPerInch() const

@@ -9,6 +9,8 @@
 #include "host/windows.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +113,9 @@ TEST_F(DesignSurface, DroppedReportArrivesWithOnePageAndTheFiveMainBands)
         EXPECT_TRUE(band->Visible()) << band->Name().toStdString();
     EXPECT_FALSE(Report->HorzScrollBar()->Visible());
     EXPECT_FALSE(Report->VertScrollBar()->Visible());
+    // The page's window is made inside the report's, not as a window of its own.
+    ASSERT_TRUE(Page->HandleAllocated());
+    EXPECT_FALSE(Page->Handle()->isWindow());
 
     // A second arrival message (the page given its parent again) adds nothing.
     Page->SetParent(Report);
@@ -515,4 +520,28 @@ TEST(DesignSurfaceLoading, ReadFormIsArrangedWithHeads)
     EXPECT_EQ(loadedPage->Bands().front()->Top(), 0);
     EXPECT_EQ(loadedPage->BandHeads()[0]->Top(), loadedPage->Bands()[0]->Height());
     designed.SetDesigning(false);
+}
+
+TEST_F(DesignSurface, BandShowsADottedLineAtThePrintableWidth)
+{
+    Form->SetBounds(0, 0, 1100, 700);
+    Report->SetBounds(0, 0, 1000, 600);
+    Form->Show();
+    TKelBand* detail = Page->Detail();
+    detail->SetHeight(40);
+    const QImage picture = detail->Handle()->grab().toImage();
+    const int x = Page->PageWidth();
+    ASSERT_LT(x, picture.width());
+    int dark = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        if (qGray(picture.pixel(x, y)) < 80)
+            ++dark;
+    // Dotted: some of the column is drawn, not all of it.
+    EXPECT_GT(dark, 3);
+    EXPECT_LT(dark, picture.height());
+    int elsewhere = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        if (qGray(picture.pixel(x - 20, y)) < 80)
+            ++elsewhere;
+    EXPECT_EQ(elsewhere, 0);
 }
