@@ -3,6 +3,7 @@
 // The bands of a report: the band with its reserve space, and the kinds
 // that attach themselves to another band.
 
+#include "engine/kelrep_design.h"
 #include "engine/kelrep_types.h"
 #include "engine/kelwin.h"
 #include "host/controls.h"
@@ -13,6 +14,7 @@
 
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -105,6 +107,20 @@ public:
     void SetListPos(int32_t Value) { FListPos = Value; }
     bool AllowDelete() const { return FAllowDelete; }
     void SetAllowDelete(bool Value) { FAllowDelete = Value; }
+    // Whether the band may be destroyed now: off the design surface, with
+    // AllowDelete, while being destroyed with its form or page, without a
+    // parent, or when it comes from an ancestor form.
+    bool OkDelete() const;
+    bool GetAllowDelete() const { return OkDelete(); }
+    // How the page manager deletes: allowed for this once; a failure keeps
+    // the band and leaves AllowDelete cleared.
+    void SafeDelete();
+    // The strip under the band on the design surface; nil elsewhere.
+    TKelBandHead* BandHead() const;
+    // Drag and drop on the design surface, handed to the report's designer
+    // object: whether Source may be dropped, and the drop at (X, Y).
+    bool KelDropOK(TPersistent* Source) const;
+    void KelDroplabels(TPersistent* Source, int X, int Y);
     bool Continued() const { return FContinued; }
     void SetContinued(bool Value) { FContinued = Value; }
     TKelBandState BandState() const { return FBandState; }
@@ -155,7 +171,14 @@ public:
     TKelBandPrintEvent OnAfterPrint;
 
 protected:
+    void ValidateFree() override;
     void BeforeDestruction() override;
+    void WndProc(TMessage& Message) override;
+    void Paint() override;
+    void BoundsChanged() override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    // The settings changed: the band head shows them.
+    void RefreshHead();
     // Joins or leaves the page's list of this kind; plain bands have none.
     virtual void JoinPageKindList(TKelGrouppage* Page) {}
     virtual void LeavePageKindList(TKelGrouppage* Page) {}
@@ -167,6 +190,9 @@ protected:
 private:
     friend class TKelPage;
     std::vector<TControl*> FLabels;
+    // Names of labels that left the band on the design surface since the
+    // last written-label message, for a label cut after it was written.
+    std::map<const TControl*, QString> FWrittenLabelNames;
     bool FStretch = false;
     QString FBandName;
     bool FAllowDelete = false;
@@ -269,6 +295,8 @@ public:
 
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void DefineProperties(TFiler& Filer) override;
+    // On the design surface repeating is set up otherwise: the flag stays off.
+    void SetNewPageRepeat(bool Value) override;
 
     TNotifyEvent OnDataStart;
     TNotifyEvent OnDataSkip;

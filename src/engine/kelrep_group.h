@@ -44,6 +44,12 @@ public:
     void StoreLevel(int32_t Value) { FLevel = Value; }
     bool AllowDelete() const { return FAllowDelete; }
     void SetAllowDelete(bool Value) { FAllowDelete = Value; }
+    // Whether the group may be destroyed now (see TKelBand::OkDelete).
+    bool OkDelete() const;
+    bool GetAllowDelete() const { return OkDelete(); }
+    // How the page manager deletes: allowed for this once, with the header
+    // and footer bands; a failure keeps the group and leaves AllowDelete cleared.
+    void SafeDelete();
 
     // Broken := the break variable's text changed since its last update
     // (exact comparison), then OnCheckBroken may change it.
@@ -63,6 +69,7 @@ public:
     void DefineProperties(TFiler& Filer) override;
 
 protected:
+    void ValidateFree() override;
     void BeforeDestruction() override;
 
 private:

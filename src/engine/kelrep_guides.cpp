@@ -95,9 +95,11 @@ void TKelPage::UpdateDataLists()
         FFullDSList.clear();
         FFullDSNames.clear();
         if (FReport && FReport->RepDesign()) {
-            FReport->RepDesign()->CreatePageManager(this);
+            FReport->RepDesign()->CreatePageManager();
             FReport->RepDesign()->RefreshDataLists(this);
         }
+        if (FPageManager)
+            FPageManager->Perform(KM_ADDDATALISTS);
     }
 }
 
@@ -155,6 +157,8 @@ void TKelPage::UpdateVarList()
         dbVar->SetParent(nullptr);
         dbVar->Free();
     }
+    if (FPageManager)
+        FPageManager->Perform(KM_UPDATEDATACONTROL);
     if (FReport && FReport->RepDesign())
         FReport->RepDesign()->VarListUpdated(this);
 }

@@ -119,6 +119,8 @@ void TKelBand::Notification(TComponent* AComponent, TOperation Operation)
     if (Operation != opRemove)
         return;
     if (auto* control = dynamic_cast<TControl*>(AComponent); control && Holds(FLabels, control)) {
+        if (Designing())
+            FWrittenLabelNames[control] = control->Name();
         RemoveAll(FLabels, control);
         if (FPage)
             FPage->RemoveLabel(control);
@@ -139,12 +141,14 @@ void TKelBand::SetBandName(const QString& Value)
     FBandName = Value;
     if (FPage)
         FPage->UpdatePageManager();
+    RefreshHead();
     Invalidate();
 }
 
 void TKelBand::SetVisible(bool Value)
 {
     TCustomPanel::SetVisible(Value);
+    RefreshHead();
 }
 
 void TKelBand::SetStretch(bool Value)
@@ -152,17 +156,20 @@ void TKelBand::SetStretch(bool Value)
     if (FStretch == Value)
         return;
     FStretch = Value;
+    RefreshHead();
     Invalidate();
 }
 
 void TKelBand::SetNewPage(bool Value)
 {
     FNewPage = Value;
+    RefreshHead();
 }
 
 void TKelBand::SetNewPageRepeat(bool Value)
 {
     FNewPageRepeat = Value;
+    RefreshHead();
 }
 
 void TKelBand::SetBorderType(TKelBorderType Value)
@@ -222,6 +229,8 @@ void TKelBand::InsertLabel(TControl* Label)
 
 void TKelBand::RemoveLabel(TControl* Label)
 {
+    if (Designing() && Holds(FLabels, Label))
+        FWrittenLabelNames[Label] = Label->Name();
     RemoveAll(FLabels, Label);
     if (FPage)
         FPage->RemoveLabel(Label);
@@ -354,6 +363,9 @@ void TKelGroup::SetParent(TWinControl* AParent)
 
 void TKelGroup::BeforeDestruction()
 {
+    // Deleted by the page manager: the header and footer bands go too.
+    if (FAllowDelete)
+        DeleteBands();
     // Leave the page's list even when no owner will announce the removal.
     if (TKelGrouppage* page = Page())
         page->RemoveGroup(this);
@@ -454,6 +466,10 @@ TKelPage::~TKelPage() = default;
 
 void TKelPage::BeforeDestruction()
 {
+    FreeBandHeads();
+    FreePageManager();
+    if (FAllowDelete)
+        DeleteAllGroups();
     // Groups go first; each leaves Groups as it goes, so walk a copy.
     const std::vector<TKelGroup*> groups = FGroups;
     for (TKelGroup* g : groups)
@@ -468,20 +484,25 @@ void TKelPage::BeforeDestruction()
 
 void TKelPage::SetParent(TWinControl* AParent)
 {
-    if (AParent == Parent())
-        return;
-    auto* report = dynamic_cast<TKelReport*>(AParent);
-    if (AParent && !report)
-        Abort();
-    if (FReport) {
-        FReport->RemovePage(this);
-        FReport = nullptr;
+    if (AParent != Parent()) {
+        auto* report = dynamic_cast<TKelReport*>(AParent);
+        if (AParent && !report)
+            Abort();
+        if (FReport) {
+            FReport->RemovePage(this);
+            FReport = nullptr;
+        }
+        if (report) {
+            report->InsertPage(this);
+            FReport = report;
+        }
+        TScrollBox::SetParent(AParent);
     }
-    if (report) {
-        report->InsertPage(this);
-        FReport = report;
-    }
-    TScrollBox::SetParent(AParent);
+    // A page placed on a report of the design surface gets its main bands
+    // once the drop is complete; also when the parent is given again. Posted
+    // only once the page stands in the report, so its window is made there.
+    if (AParent && Designing())
+        PostMessage(KM_ADDMAINBANDS);
 }
 
 int TKelPage::PixelsPerInch() const
@@ -494,12 +515,6 @@ TIvoCanvas* TKelPage::LabelCanvas() const
     return FPrintTo ? &FPrintTo->IvoCanvas() : nullptr;
 }
 
-void TKelPage::UpdatePageManager()
-{
-    if (FReport && FReport->RepDesign())
-        FReport->RepDesign()->UpdatePageManager(this);
-}
-
 void TKelPage::Notification(TComponent* AComponent, TOperation Operation)
 {
     TScrollBox::Notification(AComponent, Operation);
@@ -509,6 +524,8 @@ void TKelPage::Notification(TComponent* AComponent, TOperation Operation)
     // data instead of reading freed memory.
     if (AComponent == FDataSet)
         FDataSet = nullptr;
+    if (AComponent == FPageManager)
+        FPageManager = nullptr;
     if (auto* source = dynamic_cast<TDataSource*>(AComponent)) {
         if (source == DataSource()) {
             SetDataSource(nullptr);
@@ -568,6 +585,8 @@ void TKelPage::InsertBand(TKelBand* Band)
 void TKelPage::RemoveBand(TKelBand* Band)
 {
     RemoveAll(FBands, Band);
+    DropBandHead(Band);
+    ArrangeBands();
 }
 
 void TKelPage::InsertLevel(TKelLevel* Level) { AddOnce(FLevels, Level); }
@@ -617,6 +636,8 @@ void TKelPage::VarChanged(TKelVar* Var)
     if (ComponentState().Contains(csDestroying))
         return;
     UpdatePageManager();
+    if (FPageManager)
+        FPageManager->Perform(KM_OBJECTCHANGED);
     if (FReport && FReport->RepDesign())
         FReport->RepDesign()->VarChanged(this);
 }
@@ -701,6 +722,10 @@ void TKelPage::AddMainBands()
                                 m.HeaderLevel, m.Visible, top);
         top += m.Height + 15;
     }
+    if (DesignSurface()) {
+        OrderBands();
+        ArrangeBands();
+    }
 }
 
 // --- TKelReport ---
@@ -709,6 +734,14 @@ TKelReport::TKelReport(TComponent* AOwner)
     : TScrollBox(AOwner), FPixelsPerInch(TApplication::ScreenPixelsPerInch())
 {
     SetBounds(0, 0, 800, 400);
+    // The page scrolls on the design surface, not the report; the design
+    // tools install their toolbar and rulers through the hook.
+    if (Designing()) {
+        HorzScrollBar()->SetVisible(false);
+        VertScrollBar()->SetVisible(false);
+        if (KelDesignCreate)
+            KelDesignCreate(this);
+    }
 }
 
 TKelReport::~TKelReport() = default;

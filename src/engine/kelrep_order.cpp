@@ -88,6 +88,7 @@ void TKelPage::OrderBands()
 
     // 4.
     FBands = ordered;
+    ArrangeBands();
 }
 
 void TKelPage::AddSubBand(TKelBand* B, std::vector<TKelBand*>& Ordered)

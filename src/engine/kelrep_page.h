@@ -5,12 +5,14 @@
 
 #include "engine/ivods.h"
 #include "engine/ivopage.h"
+#include "engine/kelrep_design.h"
 #include "engine/kelrep_band.h"
 #include "engine/kelrep_group.h"
 #include "engine/kelrep_types.h"
 #include "engine/kelwin.h"
 #include "host/controls.h"
 #include "host/db.h"
+#include "host/windows.h"
 #include "labels/kelctrl.h"
 #include "output/ivofile.h"
 #include "output/ivoout.h"
@@ -24,23 +26,6 @@
 #include <vector>
 
 namespace ivo {
-
-// Designer interface of a report; every operation does nothing until the
-// design-time tools install their own.
-class TKelRptDsgn {
-public:
-    virtual ~TKelRptDsgn() = default;
-    virtual void UpdatePageManager(TKelPage* Page) {}
-    virtual void UpdateRulers(TKelPage* Page) {}
-    virtual void SetMinMax(TKelReport* Report) {}
-    // The page manager of the design surface: created on demand, then told
-    // to refill the page's data-source lists, that the variable list was
-    // rebuilt, or that a variable changed.
-    virtual void CreatePageManager(TKelPage* Page) {}
-    virtual void RefreshDataLists(TKelPage* Page) {}
-    virtual void VarListUpdated(TKelPage* Page) {}
-    virtual void VarChanged(TKelPage* Page) {}
-};
 
 // The page base class: bands, groups, levels and the page's lists.
 //
@@ -150,6 +135,28 @@ public:
 
     // Tells the page manager of the design surface; nothing outside it.
     void UpdatePageManager();
+
+    // --- The design surface ---
+    // The page manager window of the design-time tools; the page frees it
+    // when it goes.
+    TForm* PageManager() const { return FPageManager; }
+    void SetPageManager(TForm* Value);
+    // The strip under each band, at the band's index in Bands; empty off
+    // the design surface.
+    const std::vector<TKelBandHead*>& BandHeads() const { return FBandHeads; }
+    // Stacks the bands with their heads, one under the other.
+    void ArrangeBands();
+    // Whether the page may be destroyed now (see TKelBand::OkDelete).
+    bool OkDelete() const;
+    bool GetAllowDelete() const { return OkDelete(); }
+    // How the page manager deletes: allowed for this once; a failure keeps
+    // the page and leaves AllowDelete cleared.
+    void SafeDelete();
+    // Deletes every group the page holds, each safely.
+    void DeleteAllGroups();
+    // On the design surface the page's bounds follow the report's.
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    void Loaded() override;
 
     bool TwoPass() const { return FTwoPass; }
     void SetTwoPass(bool Value) { FTwoPass = Value; }
@@ -338,9 +345,17 @@ public:
     TKelPageAfterSkipEvent OnAfterDataSkip;
 
 protected:
+    void ValidateFree() override;
     void BeforeDestruction() override;
+    void WndProc(TMessage& Message) override;
+    void ScrollPositionChanged() override;
 
 private:
+    bool DesignSurface() const;
+    void SyncBandHeads();
+    void DropBandHead(TKelBand* Band);
+    void FreeBandHeads();
+    void FreePageManager();
     TKelBand* MakeMainBand(const QString& BandName, const QString& Stem, int Height, bool HeaderLevel,
                            bool Visible, int Top);
     void AddSubBand(TKelBand* B, std::vector<TKelBand*>& Ordered);
@@ -401,6 +416,8 @@ private:
     // Cleared when the page goes, so that a posted rebuild finds it gone.
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
     std::unique_ptr<TPen> FPen = std::make_unique<TPen>();
+    TForm* FPageManager = nullptr;
+    std::vector<TKelBandHead*> FBandHeads;
 
     // Run state.
     friend class TKelReport;

@@ -32,6 +32,7 @@ public:
     // Creates a group page owned by the report's owner, named from "ReportPage".
     TKelGrouppage* ToolAddPage();
 
+    // The designer object; nil off the design surface.
     TKelRptDsgn* RepDesign() const { return FRepDesign.get(); }
     void SetRepDesign(std::unique_ptr<TKelRptDsgn> Value) { FRepDesign = std::move(Value); }
 
@@ -44,7 +45,9 @@ public:
     bool SuppressStatus() const { return FSuppressStatus; }
     void SetSuppressStatus(bool Value) { FSuppressStatus = Value; }
     bool Minimized() const { return FMinimized; }
-    void SetMinimized(bool Value) { FMinimized = Value; }
+    // On the design surface: shrinks the report to a small box at MLeft,
+    // MTop, keeping its bounds and alignment in the S values, or restores them.
+    void SetMinimized(bool Value);
     TKelVersion Version() const { return FVersion; }
 
     int32_t STop() const { return FSTop; }
@@ -88,8 +91,24 @@ public:
 
     void DefineProperties(TFiler& Filer) override;
 
+    // --- The design surface ---
+    void SetParent(TWinControl* AParent) override;
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    void Loaded() override;
+    // Off the design surface, being destroyed with its form, or without a
+    // parent; on the design surface the user is asked instead.
+    bool OkDelete() const;
+    bool GetAllowDelete() const { return OkDelete(); }
+
+protected:
+    void ValidateFree() override;
+    void BeforeDestruction() override;
+    void WndProc(TMessage& Message) override;
+    void BoundsChanged() override;
+
 private:
     friend class TKelPage;
+    void ApplyMinimized();
     bool ShowsStatus() const;
     void ShowStatus();
     void EndPass();

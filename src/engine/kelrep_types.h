@@ -4,6 +4,7 @@
 // page-space arithmetic, which its classes share.
 
 #include "host/classes.h"
+#include "host/messages.h"
 #include "host/sets.h"
 
 #include <cstdint>
@@ -55,6 +56,32 @@ using TKelOverridePromptEvent = std::function<void(TKelPage* Page, bool& Result)
 extern TKelOverrideEvent CustomPreview;
 extern TKelOverrideEvent CustomStatus;
 extern TKelOverridePromptEvent CustomPrompt;
+
+// Messages of the design surface, numbered from the host's first user message.
+enum : uint32_t {
+    // To a page: rebuild the variable list.
+    KM_UPDATEVARLIST = WM_USER,
+    // To a page manager: refill its lists (bands, groups, names or data sources changed).
+    KM_UPDATELISTS = WM_USER + 1,
+    // To a page manager: list every data source the designer knows.
+    KM_ADDDATALISTS = WM_USER + 2,
+    // To a report just placed on the design surface: add its page.
+    KM_ADDPAGE = WM_USER + 3,
+    // To a page just placed on a report: add the five main bands.
+    KM_ADDMAINBANDS = WM_USER + 4,
+    // To a page manager: select the page in the designer.
+    KM_SELECTPAGE = WM_USER + 5,
+    // To a page manager: open, or only refresh, the data control center.
+    KM_OPENDATACONTROL = WM_USER + 8,
+    KM_UPDATEDATACONTROL = WM_USER + 9,
+    // To a page manager: a variable or guide changed.
+    KM_OBJECTCHANGED = WM_USER + 10,
+    // To a page manager: run the overview or the diagnostic report.
+    KM_OVERVIEWREPORT = WM_USER + 11,
+    KM_DIAGNOSTICREPORT = WM_USER + 12,
+    // To a band: one of its text labels was written (the label in LParam).
+    KM_KELLABEL = WM_USER + 13,
+};
 
 // Called for every report created on the design surface; the design-time
 // tools install it.

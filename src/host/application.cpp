@@ -3,6 +3,7 @@
 #include "host/sysutils.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QScreen>
@@ -145,6 +146,18 @@ bool CallGuarded(const std::function<void()>& Handler)
         TApplication::HandleException(e);
         return false;
     }
+}
+
+QString TApplication::ClipboardText()
+{
+    EnsureInitialized();
+    return QGuiApplication::clipboard()->text();
+}
+
+void TApplication::SetClipboardText(const QString& Text)
+{
+    EnsureInitialized();
+    QGuiApplication::clipboard()->setText(Text);
 }
 
 }  // namespace ivo

@@ -42,6 +42,11 @@ public:
 
     // Logical pixels per inch of the screen; 96 without a display.
     static int ScreenPixelsPerInch();
+
+    // The clipboard's text (empty when it holds none); without a display the
+    // clipboard lives in this process.
+    static QString ClipboardText();
+    static void SetClipboardText(const QString& Text);
 };
 
 // Runs Handler; an exception it raises goes to the application's exception

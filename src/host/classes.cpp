@@ -55,6 +55,7 @@ TComponent::~TComponent()
 
 void TComponent::Free()
 {
+    ValidateFree();
     Destroying();
     BeforeDestruction();
     delete this;

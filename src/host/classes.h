@@ -144,6 +144,9 @@ public:
     virtual void Notification(TComponent* AComponent, TOperation Operation);
 
 protected:
+    // Runs first in Free, before anything is torn down: a component that
+    // refuses to be deleted raises here and stays whole.
+    virtual void ValidateFree() {}
     // Runs while the object is still whole, before the destructors: the
     // place to leave parents and lists. Overrides call the base last.
     virtual void BeforeDestruction();

@@ -307,6 +307,10 @@ public:
     // Carries out a scroll action (SB_ codes); Thumb is the position of
     // SB_THUMBPOSITION and SB_THUMBTRACK.
     void ScrollMessage(int Code, int Thumb);
+    // Whether the bar is shown when the contents are larger than the box;
+    // a hidden bar still scrolls by code.
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value);
 
 private:
     friend class TScrollBox;
@@ -315,6 +319,7 @@ private:
     int FPosition = 0;
     int FRange = 0;
     int FIncrement = 8;
+    bool FVisible = true;
 };
 
 class TScrollBox : public TWinControl {

@@ -791,6 +791,20 @@ int TControlScrollBar::MaxPosition() const
     return std::max(0, FRange - (FKind == sbHorizontal ? view.cx : view.cy));
 }
 
+void TControlScrollBar::SetVisible(bool Value)
+{
+    FVisible = Value;
+    auto* box = static_cast<TScrollBox*>(FControl);
+    if (!box->HandleAllocated())
+        return;
+    auto* area = static_cast<QAbstractScrollArea*>(box->Handle());
+    const Qt::ScrollBarPolicy policy = Value ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    if (FKind == sbHorizontal)
+        area->setHorizontalScrollBarPolicy(policy);
+    else
+        area->setVerticalScrollBarPolicy(policy);
+}
+
 void TControlScrollBar::SetPosition(int Value)
 {
     const int position = std::clamp(Value, 0, MaxPosition());
@@ -843,8 +857,8 @@ QWidget* TScrollBox::CreateWidget(QWidget* ParentWidget)
 {
     auto* area = new QAbstractScrollArea(ParentWidget);
     area->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setHorizontalScrollBarPolicy(FHorzScrollBar.Visible() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(FVertScrollBar.Visible() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     FLink = new TWindowLink(this, area, area->viewport(), true);
     // The user's scrolling arrives as the scroll messages keys and code send.
     QObject::connect(area->horizontalScrollBar(), &QScrollBar::valueChanged, FLink,

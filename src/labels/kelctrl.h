@@ -413,6 +413,10 @@ class TKelTextLabel : public TKelTVLabel {
 
 public:
     using TKelTVLabel::TKelTVLabel;
+    // On the design surface, writing the label tells its band (message
+    // WM_USER + 13 with the label), which turns the label's copy on the
+    // clipboard into a variable label.
+    void DefineProperties(TFiler& Filer) override;
 
 protected:
     // The caption; without one "Fill in caption." in the designer.

@@ -161,6 +161,13 @@ QString TKelTVLabel::GetDisplayText()
     return Painting() ? QStringLiteral("Fill in variable.") : QString();
 }
 
+void TKelTextLabel::DefineProperties(TFiler& Filer)
+{
+    TKelTVLabel::DefineProperties(Filer);
+    if (Designing() && Parent() && dynamic_cast<TWriter*>(&Filer))
+        Parent()->PostMessage(WM_USER + 13, 0, reinterpret_cast<intptr_t>(this));
+}
+
 QString TKelTextLabel::GetDisplayText()
 {
     if (!Caption().isEmpty())

@@ -176,3 +176,39 @@ TEST(TClassInfo, ClassNamesAndAncestry)
     EXPECT_TRUE(s.InheritsFrom("TPersistent"));
     EXPECT_FALSE(s.InheritsFrom("TControl"));
 }
+
+namespace {
+
+// A component that refuses to go until it is let go.
+class Refuser : public TComponent {
+public:
+    using TComponent::TComponent;
+    bool Refuse = true;
+
+protected:
+    void ValidateFree() override
+    {
+        if (Refuse)
+            throw Exception("in use");
+    }
+};
+
+}  // namespace
+
+TEST(TComponent, RefusedFreeLeavesTheComponentWhole)
+{
+    TComponent owner(nullptr);
+    auto* child = new TComponent(nullptr);
+    auto* refuser = new Refuser(&owner);
+    refuser->SetName("Refuser1");
+    child->SetName("Child1");
+    refuser->InsertComponent(child);
+    EXPECT_THROW(refuser->Free(), Exception);
+    EXPECT_EQ(owner.FindComponent("Refuser1"), refuser);
+    EXPECT_EQ(refuser->FindComponent("Child1"), child);
+    EXPECT_FALSE(refuser->ComponentState().Contains(csDestroying));
+    EXPECT_FALSE(child->ComponentState().Contains(csDestroying));
+    refuser->Refuse = false;
+    refuser->Free();
+    EXPECT_EQ(owner.FindComponent("Refuser1"), nullptr);
+}
