@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // A group: its break variable, header band and footer band.
@@ -80,3 +81,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

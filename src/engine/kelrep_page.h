@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // Designer interface of a report; every operation does nothing until the
@@ -463,3 +464,4 @@ public:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -39,6 +39,7 @@ class QSvgGenerator;
 class QIODevice;
 class QFont;
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TDeviceContext;
@@ -441,3 +442,4 @@ private:
 QFont LogFontToQFont(const TLogFont& LogFont);
 
 }  // namespace ivo
+#pragma GCC visibility pop

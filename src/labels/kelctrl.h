@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TFiler;
@@ -466,3 +467,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop
