@@ -30,25 +30,25 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY "=")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${IVO_RUNTIME_PACKAGE})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libqt6sql6-sqlite, fonts-liberation2")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SUGGESTS "libqt6sql6-psql, cups")
-set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "Banded report writer for Qt 6 database applications - library
- The run-time library of ivo: report engine, values and variables, labels,
- page files, preview and viewer, page setup and printing, RTF and PDF export.")
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "Banded report writer for Qt 6 database applications - library
+The run-time library of ivo: report engine, values and variables, labels,
+page files, preview and viewer, page setup and printing, RTF and PDF export.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libivorun-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
     "${IVO_RUNTIME_PACKAGE} (= ${PROJECT_VERSION}), qt6-base-dev (>= 6.4), qt6-svg-dev (>= 6.4), libgl-dev")
-set(CPACK_COMPONENT_DEV_DESCRIPTION "Banded report writer for Qt 6 database applications - development files
- Headers under ivo/, the CMake package (find_package(Ivo), Ivo::ivorun),
- the pkg-config file, the guide and the embedding example.")
+set(CPACK_DEBIAN_DEV_DESCRIPTION "Banded report writer for Qt 6 database applications - development files
+Headers under ivo/, the CMake package (find_package(Ivo), Ivo::ivorun),
+the pkg-config file, the guide and the embedding example.")
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME ivo-tools)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${IVO_RUNTIME_PACKAGE} (= ${PROJECT_VERSION})")
-set(CPACK_COMPONENT_TOOLS_DESCRIPTION "Banded report writer for Qt 6 database applications - tools
- ivo runs report forms into page files, PDF, PNG, SVG, RTF or a printer and
- views, prints, exports and inspects page files; ivoview shows page files;
- ivo-demo-db builds the demo database of the example reports.")
+set(CPACK_DEBIAN_TOOLS_DESCRIPTION "Banded report writer for Qt 6 database applications - tools
+ivo runs report forms into page files, PDF, PNG, SVG, RTF or a printer and
+views, prints, exports and inspects page files; ivoview shows page files;
+ivo-demo-db builds the demo database of the example reports.")
 
 include(CPack)
