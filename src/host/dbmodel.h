@@ -2,11 +2,10 @@
 
 #include "host/db.h"
 
+#include <QAbstractItemModel>
 #include <QPointer>
 
 #include <vector>
-
-class QAbstractItemModel;
 
 #pragma GCC visibility push(default)
 namespace ivo {
