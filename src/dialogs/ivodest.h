@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TIvoPreview;
@@ -61,3 +62,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

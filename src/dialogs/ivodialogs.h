@@ -3,6 +3,7 @@
 // Installs the dialogs of this folder where the engine and the viewer look
 // for them.
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // Makes the engine's destination dialog and status window, the viewer's
@@ -13,3 +14,4 @@ namespace ivo {
 void IvoInstallDialogs();
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TKelPageSetup;
@@ -72,3 +73,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -8,6 +8,7 @@
 #include "host/windows.h"
 #include "preview/ivometer.h"
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TKelPage;
@@ -53,3 +54,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

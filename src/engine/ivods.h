@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TDataSource;
@@ -49,3 +50,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TKelDSGuide;
@@ -67,3 +68,4 @@ public:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

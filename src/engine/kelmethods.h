@@ -11,8 +11,10 @@
 
 #include "host/formfile.h"
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 void KelAddStandardMethods(TMethodTable& Methods);
 
 }  // namespace ivo
+#pragma GCC visibility pop

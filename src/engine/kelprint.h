@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TKelIvoPrintPlayer : public TKelPrintPlayer {
@@ -34,3 +35,4 @@ private:
 void KelInstallPrintPlayer();
 
 }  // namespace ivo
+#pragma GCC visibility pop

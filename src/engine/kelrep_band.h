@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // A band's reserve-space settings: room kept free below the band for the
@@ -339,3 +340,4 @@ public:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

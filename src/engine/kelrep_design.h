@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TKelBand;
@@ -121,3 +122,4 @@ void KelArrowPoints(int Width, int Height, TPoint (&Points)[3]);
 bool KelTextLabelToVarLabel(QString& FormText, const QString& Name);
 
 }  // namespace ivo
+#pragma GCC visibility pop

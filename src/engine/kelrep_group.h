@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // A group: its break variable, header band and footer band.
@@ -87,3 +88,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

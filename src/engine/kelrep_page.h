@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // The page base class: bands, groups, levels and the page's lists.
@@ -480,3 +481,4 @@ public:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

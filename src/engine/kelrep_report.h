@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // The report component: holds the pages and runs them.
@@ -182,3 +183,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TIvoOutput;
@@ -103,3 +104,4 @@ inline bool KelHeightFits(int32_t YPos, int32_t Height, int32_t FootHeight, int3
 }
 
 }  // namespace ivo
+#pragma GCC visibility pop

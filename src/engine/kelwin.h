@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TComponent;
@@ -121,3 +122,4 @@ extern TKelRtfWriterFactory KelCreateRtfWriter;
 QString KelCloseRtfWriter(std::unique_ptr<TKelRtfWriter> Writer, bool Discard);
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // The host application services: Qt start-up (offscreen when there is no
@@ -54,3 +55,4 @@ public:
 bool CallGuarded(const std::function<void()>& Handler);
 
 }  // namespace ivo
+#pragma GCC visibility pop

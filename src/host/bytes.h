@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // Appends little-endian fields to a byte array.
@@ -72,3 +73,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

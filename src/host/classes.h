@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TComponent;
@@ -169,3 +170,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

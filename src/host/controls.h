@@ -12,6 +12,7 @@
 
 class QWidget;
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TDeviceContext;
@@ -424,3 +425,4 @@ public:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -3,6 +3,7 @@
 #include <compare>
 #include <cstdint>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // A money amount as a signed 64-bit integer holding the amount times 10 000,
@@ -44,3 +45,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

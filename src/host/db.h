@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // Date and time as days since 30 December 1899, the time as the fraction.
@@ -613,3 +614,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -340,6 +340,14 @@ void TDatabase::SetDatabaseName(const QString& Value)
     FDatabaseName = Value;
 }
 
+void TDatabase::SetQtConnectionName(const QString& Value)
+{
+    if (Value == FQtConnectionName)
+        return;
+    Close();
+    FQtConnectionName = Value;
+}
+
 void TDatabase::SetParams(const QStringList& Value)
 {
     if (Value == FParams)
@@ -360,6 +368,8 @@ QString TDatabase::ParamValue(const QString& Name) const
 
 QString TDatabase::QtDriverName() const
 {
+    if (!FQtConnectionName.isEmpty() && QSqlDatabase::contains(FQtConnectionName))
+        return QSqlDatabase::database(FQtConnectionName, false).driverName();
     const QString name = FDriverName.trimmed().toUpper();
     if (name.isEmpty() || name == QLatin1String("SQLITE") || name == QLatin1String("SQLITE3"))
         return QStringLiteral("QSQLITE");
@@ -429,18 +439,17 @@ QString TDatabase::PasswordForConnection() const
 
 void TDatabase::Connect()
 {
+    if (!FQtConnectionName.isEmpty()) {
+        ConnectToApplication();
+        return;
+    }
     if (FDatabaseName.isEmpty())
         throw EDatabaseError(QStringLiteral("%1: DatabaseName is empty").arg(Name().isEmpty() ? ClassName() : Name()));
     const QString driver = QtDriverName();
     if (!QSqlDatabase::isDriverAvailable(driver))
         throw EDatabaseError(QStringLiteral("Database driver %1 is not installed (installed: %2)")
                                  .arg(driver, QSqlDatabase::drivers().join(QStringLiteral(", "))));
-    if (!FTemporary) {
-        for (TDatabase* other : AllDatabases())
-            if (other != this && other->FConnected && !other->FTemporary &&
-                other->FDatabaseName.compare(FDatabaseName, Qt::CaseInsensitive) == 0)
-                throw EDatabaseError(QStringLiteral("A database named '%1' is already open").arg(FDatabaseName));
-    }
+    CheckNameFree();
     QString target = ParamValue(QStringLiteral("DATABASE"));
     if (target.isEmpty())
         target = FDatabaseName;
@@ -485,6 +494,30 @@ void TDatabase::Connect()
     FConnected = true;
 }
 
+void TDatabase::CheckNameFree() const
+{
+    if (FTemporary || FDatabaseName.isEmpty())
+        return;
+    for (TDatabase* other : AllDatabases())
+        if (other != this && other->FConnected && !other->FTemporary &&
+            other->FDatabaseName.compare(FDatabaseName, Qt::CaseInsensitive) == 0)
+            throw EDatabaseError(QStringLiteral("A database named '%1' is already open").arg(FDatabaseName));
+}
+
+void TDatabase::ConnectToApplication()
+{
+    if (!QSqlDatabase::contains(FQtConnectionName))
+        throw EDatabaseError(QStringLiteral("%1: the application has no Qt database connection named '%2'")
+                                 .arg(Name().isEmpty() ? ClassName() : Name(), FQtConnectionName));
+    CheckNameFree();
+    QSqlDatabase db = QSqlDatabase::database(FQtConnectionName, false);
+    if (!db.isOpen() && !db.open())
+        throw EDatabaseError(QStringLiteral("Cannot connect to %1 (connection '%2'): %3")
+                                 .arg(db.databaseName(), FQtConnectionName, db.lastError().text().trimmed()));
+    FConnectionName = FQtConnectionName;
+    FConnected = true;
+}
+
 void TDatabase::Disconnect()
 {
     // Copy: each data set leaves the list as it closes.
@@ -492,6 +525,12 @@ void TDatabase::Disconnect()
     for (TDataSet* ds : open)
         ds->Close();
     FDataSets.clear();
+    if (!FQtConnectionName.isEmpty()) {
+        // The application's connection stays open and registered.
+        FConnectionName.clear();
+        FConnected = false;
+        return;
+    }
     {
         QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
         db.close();
@@ -565,6 +604,7 @@ TDatabase& TDBDataSet::OpenDatabase()
             FOwnDatabase->SetTemporary(true);
         }
         FOwnDatabase->SetDatabaseName(FDatabaseName);
+        FOwnDatabase->SetQtConnectionName(QSqlDatabase::contains(FDatabaseName) ? FDatabaseName : QString());
         db = FOwnDatabase.get();
     }
     db->ApplyConnected(true);

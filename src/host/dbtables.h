@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TSqlCursor;
@@ -26,6 +27,13 @@ class TSqlCursor;
 //
 // Only one open database may carry a given DatabaseName (compared without
 // regard to case). Closing the database closes the data sets open on it.
+//
+// With QtConnectionName set, the database uses the connection the
+// application made itself with QSqlDatabase::addDatabase under that name
+// (QSqlDatabase::defaultConnection for the default one) instead of making
+// one: DriverName and Params then do not matter, DatabaseName may stay
+// empty (data sets reach the database through SetDatabase), and
+// disconnecting leaves the application's connection as it is.
 class TDatabase : public TComponent {
     IVO_CLASS(TDatabase, TComponent)
 
@@ -45,10 +53,15 @@ public:
     // Never written to a form.
     void SetPassword(const QString& Value) { FPassword = Value; }
 
+    // The application's Qt connection to use; empty to connect on our own.
+    const QString& QtConnectionName() const { return FQtConnectionName; }
+    void SetQtConnectionName(const QString& Value);
+
     bool Connected() const { return FConnected; }
     // Raises EDatabaseError: for SQLite naming the path when the file does
     // not exist (a missing file is never created); otherwise with the
-    // driver's message.
+    // driver's message. With QtConnectionName, when the application has no
+    // connection of that name; one it made but did not open is opened.
     // While a form is being read the value is kept and applied by Loaded.
     void SetConnected(bool Value);
     void Loaded() override;
@@ -61,7 +74,8 @@ public:
 
     // The Qt connection's name while connected (empty otherwise).
     const QString& ConnectionName() const { return FConnectionName; }
-    // The Qt driver name DriverName stands for ("QSQLITE" for "SQLITE").
+    // The Qt driver name DriverName stands for ("QSQLITE" for "SQLITE"), or
+    // the driver of the application's connection.
     QString QtDriverName() const;
     bool IsSQLite() const { return QtDriverName() == QLatin1String("QSQLITE"); }
     // True when this database was made by a data set for a file path.
@@ -84,6 +98,8 @@ private:
     // Connects or disconnects now, also while a form is being read.
     void ApplyConnected(bool Value);
     void Connect();
+    void ConnectToApplication();
+    void CheckNameFree() const;
     void Disconnect();
     QString PasswordForConnection() const;
     void RegisterDataSet(TDataSet* DataSet);
@@ -98,12 +114,14 @@ private:
     bool FStreamedConnected = false;
     bool FTemporary = false;
     QString FConnectionName;
+    QString FQtConnectionName;
     std::vector<TDataSet*> FDataSets;
 };
 
 // A data set that reads through a TDatabase. The database is the one set
-// with SetDatabase, else the one whose DatabaseName matches, else (for a
-// path to a SQLite file) one the data set makes for itself.
+// with SetDatabase, else the one whose DatabaseName matches, else one the
+// data set makes for itself: over the application's Qt connection of that
+// name when there is one, otherwise for a path to a SQLite file.
 class TDBDataSet : public TDataSet {
     IVO_CLASS(TDBDataSet, TDataSet)
 
@@ -316,3 +334,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -28,6 +28,7 @@ IVO_REGISTER_CLASSES(DataAccess)
         .String("DatabaseName", &TDatabase::DatabaseName, &TDatabase::SetDatabaseName).Default(QString())
         .String("DriverName", &TDatabase::DriverName, &TDatabase::SetDriverName).Default(QStringLiteral("SQLITE"))
         .Strings("Params", &TDatabase::Params, &TDatabase::SetParams)
+        .String("QtConnectionName", &TDatabase::QtConnectionName, &TDatabase::SetQtConnectionName).Default(QString())
         .Boolean("Connected", &TDatabase::Connected, &TDatabase::SetConnected).Default(false)
         .Event("AfterConnect", &TDatabase::AfterConnect)
         .Event("AfterDisconnect", &TDatabase::AfterDisconnect);

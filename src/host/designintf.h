@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // The designer of one form being designed.
@@ -229,3 +230,4 @@ std::unique_ptr<TPropertyEditor> GetPropertyEditor(TFormDesigner* Designer, std:
 std::unique_ptr<TComponentEditor> GetComponentEditor(TComponent* Component, TFormDesigner* Designer);
 
 }  // namespace ivo
+#pragma GCC visibility pop

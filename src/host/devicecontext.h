@@ -39,6 +39,7 @@ class QSvgGenerator;
 class QIODevice;
 class QFont;
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TDeviceContext;
@@ -443,3 +444,4 @@ QFont LogFontToQFont(const TLogFont& LogFont);
 QString ResolveFontFamily(const QString& FaceName);
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TReader;
@@ -211,3 +212,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -10,6 +10,7 @@
 class QDateTime;
 class QLocale;
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // A date and time: whole days since 30 December 1899 plus the time of day as
@@ -180,3 +181,4 @@ TDateTime StrToDateTime(const QString& Text, const TFormatSettings& Settings);
 bool TryStrToDateTime(const QString& Text, TDateTime& Value, const TFormatSettings& Settings);
 
 }  // namespace ivo
+#pragma GCC visibility pop

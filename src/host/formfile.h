@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // One `object Name: TClass ... end` block of a form file.
@@ -105,3 +106,4 @@ QByteArray WriteForm(TComponent& Root);
 void SaveForm(TComponent& Root, const QString& FileName);
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // --- Colours ---
@@ -294,3 +295,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

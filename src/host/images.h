@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class EInvalidGraphic : public Exception { using Exception::Exception; };
@@ -188,3 +189,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

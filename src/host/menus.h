@@ -13,6 +13,7 @@ class QAction;
 class QMenu;
 class QWidget;
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TMenuItem : public TComponent {
@@ -105,3 +106,4 @@ public:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 enum : uint32_t {
@@ -66,3 +67,4 @@ enum TCursor : int16_t {
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 struct TDevMode;
@@ -73,3 +74,4 @@ public:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

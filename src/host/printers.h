@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // --- Device mode ---
@@ -320,3 +321,4 @@ void SetPrinterServer(const QString& Server);
 std::vector<TSpooledJob> SpooledJobs(const QString& Printer, bool Completed = false);
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -26,6 +26,7 @@ class QTextBlock;
 class QTextDocument;
 class QTextTable;
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // What a range layout answers.
@@ -103,3 +104,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

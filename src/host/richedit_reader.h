@@ -7,6 +7,7 @@
 
 class QTextDocument;
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // Twips per point: the document's unit is the twip, so a font of N points
@@ -31,3 +32,4 @@ bool RichEditIsRtf(const QByteArray& Data);
 void RichEditPrepareDocument(QTextDocument& Document);
 
 }  // namespace ivo
+#pragma GCC visibility pop

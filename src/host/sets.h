@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <type_traits>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // A small set of the members of an unscoped enumeration whose ordinals are
@@ -49,3 +50,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

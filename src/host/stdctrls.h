@@ -16,6 +16,7 @@
 class QObject;
 class QTimer;
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // TAlignment (taLeftJustify, taRightJustify, taCenter) comes with the data layer.
@@ -411,3 +412,4 @@ extern std::function<bool(TOpenDialog& Dialog)> IvoFileDialogExecute;
 QStringList FileDialogFilters(const QString& Filter);
 
 }  // namespace ivo
+#pragma GCC visibility pop

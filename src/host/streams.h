@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 enum TSeekOrigin : uint8_t { soFromBeginning = 0, soFromCurrent = 1, soFromEnd = 2 };
@@ -88,3 +89,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // Every error the system raises carries a user-readable message.
@@ -54,3 +55,4 @@ int64_t Trunc(double Value);
 bool IsValidIdent(const QString& Name);
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 struct TPoint {
@@ -52,3 +53,4 @@ inline bool IntersectRect(TRect& Dest, const TRect& A, const TRect& B)
 }
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // What a published property holds, which decides how a form file spells it.
@@ -410,3 +411,4 @@ TClassRegistration<T> RegisterClass()
     static void IvoRegisterClasses_##Tag()
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -20,6 +20,7 @@
 class QEventLoop;
 class QObject;
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TMainMenu;
@@ -156,3 +157,4 @@ TForm* ApplicationMainForm();
 void SetApplicationMainForm(TForm* Form);
 
 }  // namespace ivo
+#pragma GCC visibility pop

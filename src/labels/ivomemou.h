@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TIvoCanvas;
@@ -160,3 +161,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TKelRichTextLabel : public TKelLabel {
@@ -78,3 +79,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

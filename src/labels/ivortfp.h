@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 struct TIvoRichTextRequest;
@@ -110,3 +111,4 @@ private:
 void IvoPrintRichText(HDC DC, const TIvoRichTextRequest& Request);
 
 }  // namespace ivo
+#pragma GCC visibility pop

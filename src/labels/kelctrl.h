@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TFiler;
@@ -712,3 +713,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TIvoCanvas;
@@ -121,3 +122,4 @@ std::unique_ptr<TIvoBarCode> IvoMakeBarCode(int RecordType);
 void IvoPrintBarcode(HDC DC, const TIvoBarcodeRequest& Request);
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TGraphic;
@@ -550,3 +551,4 @@ bool TIvoIvoFile::VisitPage(int Page, Visitor& AVisit)
 }
 
 }  // namespace ivo
+#pragma GCC visibility pop

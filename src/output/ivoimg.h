@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 enum TIvoBitmapType : uint8_t { abtNone, abtWindows, abtPresMan };
@@ -120,3 +121,4 @@ bool IvoIsPlaceableMetaFile(TStream& Stream);
 void IvoFillPlaceHead(TIvoPlaceMetaHeader& Header);
 
 }  // namespace ivo
+#pragma GCC visibility pop

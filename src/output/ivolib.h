@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TComponent;
@@ -74,3 +75,4 @@ void IvoPaperSizeInch(int Orientation, int PaperSize, double& Width, double& Len
 int IvoGetForm(const QString& Name);
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TGraphic;
@@ -267,3 +268,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

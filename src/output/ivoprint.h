@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TIvoOutput;
@@ -180,3 +181,4 @@ private:
 void IvoFilePrint(const QString& FileName);
 
 }  // namespace ivo
+#pragma GCC visibility pop

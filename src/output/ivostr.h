@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // Spill threshold in bytes for spill streams created from now on.
@@ -80,3 +81,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

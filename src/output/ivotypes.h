@@ -17,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // --- File constants ---
@@ -491,3 +492,4 @@ bool IvoVisitRecord(int Type, Reader& ARead, Visitor& AVisit)
 }
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 enum TIvoShadePercent : uint8_t { spNone, spVeryDark, spDark, spMedDark, spMedium, spMedLight, spLight };
@@ -73,3 +74,4 @@ bool IvoGetObject(const HGDIOBJ& Object, TLogPen& LogPen);
 bool IvoGetObject(const HGDIOBJ& Object, TLogBrush& LogBrush);
 
 }  // namespace ivo
+#pragma GCC visibility pop

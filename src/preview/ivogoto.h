@@ -5,6 +5,7 @@
 #include "host/stdctrls.h"
 #include "host/windows.h"
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TIvoGotoPage : public TForm {
@@ -25,3 +26,4 @@ public:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

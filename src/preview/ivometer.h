@@ -4,6 +4,7 @@
 
 #include "host/stdctrls.h"
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 enum TIvoMeterStyle : uint8_t { msHorizontal };
@@ -60,3 +61,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

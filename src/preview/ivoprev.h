@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TIvoPreview : public TScrollBox {
@@ -145,3 +146,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -7,6 +7,7 @@
 #include "host/stdctrls.h"
 #include "host/windows.h"
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TIvoPreview;
@@ -36,3 +37,4 @@ private:
 extern std::function<int()> IvoAskAbort;
 
 }  // namespace ivo
+#pragma GCC visibility pop

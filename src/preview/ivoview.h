@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TIvoViewer;
@@ -179,3 +180,4 @@ void IvoFileView(const QString& FileName);
 void IvoInstallViewer();
 
 }  // namespace ivo
+#pragma GCC visibility pop

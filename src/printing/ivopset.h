@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 struct TDevMode;
@@ -200,3 +201,4 @@ void IvoResetPrinter();
 TIvoWinVersion IvoWinVersion();
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TIvoPrinterSetup;
@@ -320,3 +321,4 @@ using TIvoPrinterSetupExchange = std::function<void(TIvoPrinterSetup& Setup)>;
 extern TIvoPrinterSetupExchange IvoApplyPrinterSetup;
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // Identifiers of the texts of the report engine and its dialogs.
@@ -38,3 +39,4 @@ enum TKelStringId : int {
 QString KelLoadStr(int Id);
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TComponent;
@@ -53,3 +54,4 @@ bool KelSetComponentName(TComponent* Component, const QString& Name);
 bool KelAutoSetComponentName(TComponent* Component, const QString& Name, bool StripFirst);
 
 }  // namespace ivo
+#pragma GCC visibility pop

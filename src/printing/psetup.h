@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TIvoPrinterSetup;
@@ -278,3 +279,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

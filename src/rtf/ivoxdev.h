@@ -15,6 +15,7 @@
 
 class QIODevice;
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // The sheet a page was recorded for, in inches, as the page lies (a
@@ -136,3 +137,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -20,6 +20,7 @@
 
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TIvoExportFilter : public TComponent, public TIvoExportTarget {
@@ -82,3 +83,4 @@ void UnRegisterIvoFilter(TIvoExportFilter* Filter);
 const TIvoExportFilterList* ExportFiltersList();
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -18,6 +18,7 @@
 
 class QSaveFile;
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TKelPageSetup;
@@ -171,3 +172,4 @@ private:
 void KelInstallRtfWriter();
 
 }  // namespace ivo
+#pragma GCC visibility pop

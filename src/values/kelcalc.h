@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // Sees every value written to a floating-point value object and keeps the
@@ -64,3 +65,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -3,6 +3,7 @@
 #include "values/kelcalc.h"
 #include "values/keldata.h"
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // A currency value with its exact accumulator: every write is one more
@@ -52,3 +53,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // The kind of a value; the ordinals are stored with variables.
@@ -394,3 +395,4 @@ public:
 QString KelHoursMinutes(double Days);
 
 }  // namespace ivo
+#pragma GCC visibility pop

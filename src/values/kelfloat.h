@@ -3,6 +3,7 @@
 #include "values/kelcalc.h"
 #include "values/keldata.h"
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 // A floating-point value with its accumulator: every write is one more
@@ -48,3 +49,4 @@ private:
 int32_t KelTruncToInteger(double Value);
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TKelLevel;
@@ -342,3 +343,4 @@ private:
 };
 
 }  // namespace ivo
+#pragma GCC visibility pop
