@@ -1,5 +1,6 @@
 #include "formdesigner/mainwindow.h"
 
+#include "dialogs/ivodialogs.h"
 #include "engine/kelmethods.h"
 #include "engine/kelrep.h"
 #include "formdesigner/designsurface.h"
@@ -275,7 +276,9 @@ void TDesignerWindow::Run()
         ShowError(QStringLiteral("The form holds no report with a page to run."));
         return;
     }
+    // The viewer, and the status window the run shows while it works.
     IvoInstallViewer();
+    IvoInstallDialogs();
     TKelPage* page = report->Page();
     report->SetPrompt(false);
     page->OnPreview = nullptr;

@@ -10,10 +10,13 @@
 #include "host/formfile.h"
 #include "host/stdctrls.h"
 #include "labels/kelctrl.h"
+#include "preview/ivoview.h"
+#include "cli/tool_process.h"
 
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -203,6 +206,27 @@ TEST_F(FormDesigner, AMultipleSelectionShowsTheCommonPropertiesAndSetsThemAll)
     TypeInto(top, QStringLiteral("10"));
     EXPECT_EQ(Named(*Surface, QStringLiteral("lbl1"))->Top(), 10);
     EXPECT_EQ(Named(*Surface, QStringLiteral("val"))->Top(), 10);
+}
+
+// ---- The surface ----
+
+// Ink: pixels much darker than the white of a band.
+int DarkPixels(const QImage& Image, const QRect& Area)
+{
+    int dark = 0;
+    const QRect r = Area.intersected(Image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (QColor(Image.pixel(x, y)).lightness() < 100)
+                ++dark;
+    return dark;
+}
+
+TEST_F(FormDesigner, LabelsShowOnTheSurfaceAsTheDesignerPaintsThem)
+{
+    const QImage shot = Surface->FormWidget()->grab().toImage();
+    // "Invoice" in bold, on the detail band.
+    EXPECT_GT(DarkPixels(shot, RectOf(*Surface, QStringLiteral("lbl1"))), 40);
 }
 
 // ---- Selection, moving and sizing ----
@@ -408,9 +432,39 @@ protected:
     }
 };
 
+// A panel whose left strip is a button of its own while it is designed.
+class TPanelWithButton : public TPanel {
+    IVO_CLASS(TPanelWithButton, TPanel)
+
+public:
+    using TPanel::TPanel;
+    bool DesignWantsMouse(TPoint P) const override { return P.X < 20; }
+    void Click() override { ++Clicks; }
+    int Clicks = 0;
+};
+
 IVO_REGISTER_CLASSES(FormDesignerTest)
 {
     RegisterClass<TStubbornPanel>();
+    RegisterClass<TPanelWithButton>();
+}
+
+TEST_F(FormDesigner, AControlThatWantsTheMouseWhileDesignedGetsItsClicks)
+{
+    Surface->LoadFormText("object Form1: TFormRoot\n"
+                          "  object Box: TPanelWithButton\n    Left = 16\n    Top = 16\n    Width = 200\n    Height = 60\n  end\n"
+                          "end\n",
+                          QStringLiteral("test"));
+    auto* box = Named<TPanelWithButton>(*Surface, QStringLiteral("Box"));
+    ASSERT_NE(box, nullptr);
+    const QRect r = Surface->ControlRect(box);
+    Click(*Surface, r.topLeft() + QPoint(10, 30));
+    EXPECT_EQ(box->Clicks, 1);
+    EXPECT_TRUE(Surface->GetSelections().empty());
+    Click(*Surface, r.topLeft() + QPoint(100, 30));
+    EXPECT_EQ(box->Clicks, 1);
+    ASSERT_EQ(Surface->GetSelections().size(), 1u);
+    EXPECT_EQ(Surface->GetSelections().front(), box);
 }
 
 TEST_F(FormDesigner, DeleteFreesTheSelectionAndKeepsWhatRefusesWithItsMessage)
@@ -539,6 +593,31 @@ TEST_F(FormDesigner, AFormThatDoesNotLoadKeepsTheOpenOne)
     EXPECT_TRUE(messages.Messages.front().contains(QStringLiteral("unknown class TNoSuchClass")));
     EXPECT_NE(Surface->GetComponent(QStringLiteral("lbl1")), nullptr);
     EXPECT_TRUE(Window->FileName().endsWith(QStringLiteral("invoices.kfm")));
+}
+
+TEST_F(FormDesigner, RunShowsTheFormsReportInTheViewer)
+{
+    const cli_test::TResult built = cli_test::Start(QStringLiteral(IVO_DEMO_DB_TOOL),
+                                                    {Dir.filePath(QStringLiteral("demo.sqlite")), "--customers", "3",
+                                                     "--products", "4", "--orders", "3"});
+    ASSERT_EQ(built.Status, 0) << built.Err.toStdString();
+    Select(QStringLiteral("lbl1"));
+    TypeInto(Inspector->Editor(QStringLiteral("Caption")), QStringLiteral("Receipt"));
+    TIvoViewer* viewer = nullptr;
+    IvoViewEvent = [&](TIvoViewer* Made) { viewer = Made; };
+    TMessageCatcher messages;
+    Window->Action(QStringLiteral("Run"))->trigger();
+    IvoViewEvent = nullptr;
+    EXPECT_TRUE(messages.Messages.isEmpty()) << messages.Messages.join(QLatin1Char('\n')).toStdString();
+    ASSERT_NE(viewer, nullptr);
+    const std::weak_ptr<bool> alive = viewer->AliveFlag();
+    QTRY_VERIFY(!viewer->Generating());
+    // The report runs as designed, unsaved change and all: one invoice a page.
+    EXPECT_EQ(viewer->FindPages(QStringLiteral("Receipt")), (std::vector<int>{1, 2, 3}));
+    // The designed form stays as it was.
+    EXPECT_TRUE(Surface->GetComponent(QStringLiteral("lbl1"))->Designing());
+    if (!alive.expired())
+        viewer->Free();
 }
 
 TEST_F(FormDesigner, ANewReportIsAnUnmodifiedFormWithAReport)
