@@ -100,8 +100,8 @@ protected:
             auto* control = dynamic_cast<TControl*>(p);
             if (!control || control->Owner() != FSurface->Root())
                 continue;
-            const QRect r = FSurface->ControlRect(control);
-            if (r.isNull())
+            const QRect r = FSurface->VisibleRect(control);
+            if (r.isEmpty())
                 continue;
             for (int h = ghTopLeft; h <= ghLeft; ++h)
                 painter.fillRect(TDesignSurface::HandleRect(r, TGrabHandle(h)), handleColor);
@@ -523,6 +523,19 @@ QRect TDesignSurface::ControlRect(const TControl* Control) const
     return QRect(origin.x() + Control->Left(), origin.y() + Control->Top(), Control->Width(), Control->Height());
 }
 
+QRect TDesignSurface::VisibleRect(const TControl* Control) const
+{
+    QRect r = ControlRect(Control);
+    QWidget* form = FormWidget();
+    for (TWinControl* p = Control ? Control->Parent() : nullptr; p && p != FFormControl.get(); p = p->Parent()) {
+        QWidget* client = p->ClientWidget();
+        if (!client || !form->isAncestorOf(client))
+            return {};
+        r &= QRect(client->mapTo(form, QPoint(0, 0)), client->size());
+    }
+    return r;
+}
+
 TControl* TDesignSurface::ControlAt(QPoint P) const
 {
     // Windows lie above their parent's graphic controls, so they are hit first.
@@ -577,7 +590,9 @@ QRect TDesignSurface::HandleRect(const QRect& Bounds, TGrabHandle Handle)
 TGrabHandle TDesignSurface::HandleAt(QPoint P, TControl** Control) const
 {
     for (TControl* c : SelectedControls()) {
-        const QRect r = ControlRect(c);
+        const QRect r = VisibleRect(c);
+        if (r.isEmpty())
+            continue;
         for (int h = ghTopLeft; h <= ghLeft; ++h)
             if (HandleRect(r, TGrabHandle(h)).adjusted(-1, -1, 1, 1).contains(P)) {
                 *Control = c;

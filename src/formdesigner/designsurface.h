@@ -100,6 +100,9 @@ public:
     // --- Geometry ---
     // Where the control shows, in FormWidget's coordinates.
     QRect ControlRect(const TControl* Control) const;
+    // The part of ControlRect that shows: what its containers do not clip.
+    // The grab handles sit on its corners and edges.
+    QRect VisibleRect(const TControl* Control) const;
     // The topmost visible control at P, deepest first; nullptr on the bare form.
     TControl* ControlAt(QPoint P) const;
     // What a click at P selects: the control there or its nearest ancestor

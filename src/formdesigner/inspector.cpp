@@ -419,6 +419,8 @@ void TObjectInspector::MakeValueListRow(TRow& Row, int)
                                       [this](const QString& Message) { ShowError(Message); }, nullptr);
     combo->setObjectName(QStringLiteral("Value:") + Row.Path);
     combo->setEditable(typed);
+    // Typed text is a value to set, never a new entry of the list.
+    combo->setInsertPolicy(QComboBox::NoInsert);
     if (!typed)
         combo->FillValues();
     Row.Widget = combo;
@@ -437,7 +439,10 @@ void TObjectInspector::MakeValueListRow(TRow& Row, int)
             combo->setCurrentIndex(index);
         }
     };
-    connect(combo, &QComboBox::activated, this, [this, r, combo](int Index) { Commit(*r, combo->itemText(Index)); });
+    connect(combo, &QComboBox::activated, this, [this, r, combo](int Index) {
+        if (Index >= 0)
+            Commit(*r, combo->itemText(Index));
+    });
     if (typed)
         connect(combo->lineEdit(), &QLineEdit::editingFinished, this, [this, r, combo] { Commit(*r, combo->currentText()); });
     Row.Item->treeWidget()->setItemWidget(Row.Item, 1, combo);

@@ -628,5 +628,15 @@ TEST_F(FormDesigner, ANewReportIsAnUnmodifiedFormWithAReport)
     EXPECT_TRUE(Window->FileName().isEmpty());
 }
 
+TEST(Ivodesigner, HelpNamesTheFormArgument)
+{
+    const cli_test::TResult help = cli_test::Start(QStringLiteral(IVO_DESIGNER), {"--help"});
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_TRUE(help.Out.startsWith(QStringLiteral("Usage: ivodesigner [FORM.kfm]"))) << help.Out.toStdString();
+    const cli_test::TResult wrong = cli_test::Start(QStringLiteral(IVO_DESIGNER), {"--frobnicate"});
+    EXPECT_EQ(wrong.Status, 2);
+    EXPECT_TRUE(wrong.Err.contains(QStringLiteral("unknown option --frobnicate")));
+}
+
 }  // namespace
 }  // namespace ivo

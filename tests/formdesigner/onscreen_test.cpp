@@ -87,7 +87,7 @@ TEST_F(DesignerOnScreen, TheOrdersFormShowsItsReportWithBandsAndLabels)
     const QRect page = RectOf(surface, QStringLiteral("ReportPage")).translated(formOrigin).intersected(
         surface.viewport()->geometry().translated(surface.mapTo(&window, QPoint(0, 0))));
     EXPECT_GT(PixelsOf(shot, page, qRgb(255, 255, 255)), page.width() * page.height() / 4);
-    const QRect band = RectOf(surface, QStringLiteral("DetailBand")).translated(formOrigin);
+    const QRect band = surface.VisibleRect(test::Named(surface, QStringLiteral("DetailBand"))).translated(formOrigin);
     const QRect handle = TDesignSurface::HandleRect(band, ghBottomRight);
     EXPECT_GT(PixelsOf(shot, handle, qRgb(0, 0, 0)), 10);
 }
