@@ -8,6 +8,9 @@
 #include "formdesigner/palette.h"
 #include "host/designintf.h"
 #include "host/formfile.h"
+#include "host/dbtables.h"
+#include "host/filer.h"
+#include "host/images.h"
 #include "host/stdctrls.h"
 #include "labels/kelctrl.h"
 #include "preview/ivoview.h"
@@ -16,7 +19,11 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QImage>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -443,10 +450,74 @@ public:
     int Clicks = 0;
 };
 
+// A panel with a picture, as image labels have.
+class TPicturePanel : public TPanel {
+    IVO_CLASS(TPicturePanel, TPanel)
+
+public:
+    using TPanel::TPanel;
+    TPicture* Picture() { return &FPicture; }
+    // The picture's width stands for its data in the form text.
+    void DefineProperties(TFiler& Filer) override
+    {
+        TPanel::DefineProperties(Filer);
+        Filer.DefineProperty(
+            QStringLiteral("PictureWidth"), [](TReader& Reader) { Reader.ReadInteger(); },
+            [this](TWriter& Writer) { Writer.WriteInteger(FPicture.Width()); }, !FPicture.Empty());
+    }
+
+private:
+    TPicture FPicture;
+};
+
 IVO_REGISTER_CLASSES(FormDesignerTest)
 {
     RegisterClass<TStubbornPanel>();
     RegisterClass<TPanelWithButton>();
+    RegisterClass<TPicturePanel>().Object("Picture", &TPicturePanel::Picture);
+}
+
+TEST_F(FormDesigner, APictureIsLoadedFromTheFileTheDialogChooses)
+{
+    const QString png = Dir.filePath(QStringLiteral("dot.png"));
+    QImage dot(3, 2, QImage::Format_RGB32);
+    dot.fill(Qt::red);
+    ASSERT_TRUE(dot.save(png));
+    Surface->LoadFormText("object Form1: TFormRoot\n"
+                          "  object Pic: TPicturePanel\n    Left = 16\n    Top = 16\n    Width = 200\n    Height = 60\n  end\n"
+                          "end\n",
+                          QStringLiteral("test"));
+    Select(QStringLiteral("Pic"));
+    IvoFileDialogExecute = [&](TOpenDialog& Dialog) {
+        Dialog.SetFileName(png);
+        return true;
+    };
+    auto* button = Inspector->findChild<QToolButton*>(QStringLiteral("Dialog:Picture"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    IvoFileDialogExecute = nullptr;
+    auto* panel = Named<TPicturePanel>(*Surface, QStringLiteral("Pic"));
+    EXPECT_EQ(panel->Picture()->Width(), 3);
+    EXPECT_EQ(panel->Picture()->Height(), 2);
+    EXPECT_TRUE(Surface->IsModified());
+}
+
+TEST_F(FormDesigner, AStringListIsEditedInItsOwnEditor)
+{
+    Select(QStringLiteral("qryLines"));
+    // The editor is modal: it is filled in and confirmed once it shows.
+    QTimer::singleShot(0, [] {
+        QWidget* editor = QApplication::activeModalWidget();
+        ASSERT_NE(editor, nullptr);
+        editor->findChild<QPlainTextEdit*>(QStringLiteral("Lines"))->setPlainText(QStringLiteral("SELECT 1 AS id\nFROM orders"));
+        editor->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    Inspector->findChild<QToolButton*>(QStringLiteral("Dialog:SQL"))->click();
+    auto* query = dynamic_cast<TQuery*>(Surface->GetComponent(QStringLiteral("qryLines")));
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(query->SQL(), (QStringList{QStringLiteral("SELECT 1 AS id"), QStringLiteral("FROM orders")}));
+    EXPECT_EQ(Inspector->ValueText(QStringLiteral("SQL")), QStringLiteral("SELECT 1 AS id | FROM orders"));
+    EXPECT_TRUE(Surface->IsModified());
 }
 
 TEST_F(FormDesigner, AControlThatWantsTheMouseWhileDesignedGetsItsClicks)
