@@ -780,7 +780,7 @@ bool TDesignSurface::MouseEvent(QMouseEvent* Event, QPoint P)
         if (FDrag == dkPassThrough)
             return false;
         if (FDrag != dkNone)
-            DragTo(P, Event->modifiers());
+            DragTo(P);
         return true;
     case QEvent::MouseButtonRelease:
         if (FDrag == dkPassThrough) {
@@ -851,7 +851,7 @@ std::vector<QRect> TDesignSurface::DraggedRects(QPoint P, TDragKind Kind) const
     return rects;
 }
 
-void TDesignSurface::DragTo(QPoint P, Qt::KeyboardModifiers)
+void TDesignSurface::DragTo(QPoint P)
 {
     if (!FDragMoved && (P - FDragStart).manhattanLength() < 3)
         return;

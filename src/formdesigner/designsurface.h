@@ -167,7 +167,7 @@ private:
     bool MouseEvent(QMouseEvent* Event, QPoint P);
     bool KeyEvent(QKeyEvent* Event);
     void StartDrag(TDragKind Kind, QPoint P);
-    void DragTo(QPoint P, Qt::KeyboardModifiers Modifiers);
+    void DragTo(QPoint P);
     void EndDrag(QPoint P);
     void CreateAt(QPoint P);
     void SelectInRubberBand();
@@ -204,7 +204,6 @@ private:
     std::vector<QRect> FDragStartRects;
     std::vector<QRect> FDragOutlines;
     QRect FRubberBand;
-    QObject* FPassThroughTarget = nullptr;
 };
 
 }  // namespace ivo
