@@ -119,6 +119,12 @@ public:
     TCursor Cursor() const { return FCursor; }
     void SetCursor(TCursor Value);
 
+    // True when the control takes the mouse itself at P (its own
+    // coordinates) while its form is being designed: a check box or button
+    // the designer puts on a component. Everywhere else the form designer
+    // takes the mouse to select, move and size.
+    virtual bool DesignWantsMouse(TPoint P) const { return false; }
+
     // A completed click (button pressed and released on the control) or a
     // key that presses it; runs OnClick.
     virtual void Click();

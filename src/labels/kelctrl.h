@@ -252,6 +252,8 @@ public:
 protected:
     void BeforeDestruction() override;
     void FontChanged() override;
+    // The window that shows the label paints it as the designer does.
+    void Paint() override;
 
     virtual QString GetDataNow();
     // The text shown when there is nothing to print; the caption here.

@@ -474,6 +474,12 @@ void TKelLabel::PrintLabel(TIvoCanvas& IvoCanvas, const TRect& Rect, int32_t)
     PrintOneLine(IvoCanvas, Rect, PrintedText());
 }
 
+void TKelLabel::Paint()
+{
+    if (PaintDC())
+        Paint(PaintDC());
+}
+
 void TKelLabel::Paint(HDC DC)
 {
     TIvoCanvas canvas;
