@@ -160,8 +160,9 @@ public:
     // A value that is not a Boolean ends the run with the error.
     const QString& PrintWhen() const { return FPrintWhen.Text(); }
     void SetPrintWhen(const QString& Value) { FPrintWhen.SetText(Value); }
-    // Totals in the condition read the figures of the band's level.
-    TKelLevel* ExprLevel() override { return UpdateLevel(); }
+    // Totals in the condition read the figures of the band's level; a sub
+    // band prints with its main band's values, and reads its level.
+    TKelLevel* ExprLevel() override;
     TKelVarPage* ExprPage() override;
     std::vector<TKelExpressionProperty*> ExprProperties() override { return {&FPrintWhen}; }
 

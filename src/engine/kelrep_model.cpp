@@ -119,6 +119,13 @@ void TKelBand::Loaded()
     FPrintWhen.Loaded();
 }
 
+TKelLevel* TKelBand::ExprLevel()
+{
+    if (dynamic_cast<TKelSubBand*>(this))
+        return GetMainBand()->UpdateLevel();
+    return UpdateLevel();
+}
+
 TKelVarPage* TKelBand::ExprPage()
 {
     return FPage;

@@ -1,0 +1,230 @@
+// Expressions: the cost of one evaluation of `qty * price`, the allocations
+// it makes, and the orders workload with one added expression column
+// against the workload as it is.
+//
+//   ivo_bench_expressions [--evaluations N]
+//   ivo_bench_expressions FORM.kfm DB [--runs N]
+//
+// The first form times evaluations over a record of a memory table (fields)
+// and over two variables; every allocation in the process is counted, so the
+// allocations of the evaluation loop are known exactly. The second runs the
+// orders report (bench/orders.kfm over a database of
+// ivo_bench_make_orders_db) into a page file in memory, alternately as it is
+// and with a variable `Amount` := qryOrders.qty * qryOrders.price printed on
+// its detail band, and prints the medians.
+//
+// Targets: under 0.2 µs per evaluation; the workload with the expression
+// column within 5 % of the plain one.
+
+#include "engine/kelmethods.h"
+#include "engine/kelrep.h"
+#include "host/application.h"
+#include "host/dbtables.h"
+#include "host/formfile.h"
+#include "labels/kelctrl.h"
+#include "output/ivofile.h"
+#include "values/kelexpr.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+// Every allocation of the process, counted.
+namespace {
+std::atomic<long> Allocations{0};
+}  // namespace
+
+void* operator new(std::size_t Size)
+{
+    Allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(Size ? Size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* P) noexcept
+{
+    std::free(P);
+}
+
+void operator delete(void* P, std::size_t) noexcept
+{
+    std::free(P);
+}
+
+using namespace ivo;
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point Start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+class TBenchHolder : public TKelExprHolder {
+public:
+    TKelLevel* ExprLevel() override { return nullptr; }
+    TKelVarPage* ExprPage() override { return nullptr; }
+    std::vector<TKelExpressionProperty*> ExprProperties() override { return {}; }
+};
+
+// Nanoseconds per evaluation and allocations per evaluation of Text over Form.
+void TimeEvaluation(const char* What, TComponent& Form, const QString& Text, long Evaluations)
+{
+    TBenchHolder holder;
+    TKelExpression expression(Text, QStringLiteral("Bench.Expression"));
+    expression.Bind(&Form, true);
+    double checksum = 0;
+    for (int i = 0; i < 1000; ++i)
+        checksum += expression.Evaluate(&holder).AsDouble();
+    const long allocationsBefore = Allocations.load();
+    const auto start = std::chrono::steady_clock::now();
+    for (long i = 0; i < Evaluations; ++i)
+        checksum += expression.Evaluate(&holder).AsDouble();
+    const double seconds = Seconds(start);
+    const long allocations = Allocations.load() - allocationsBefore;
+    std::printf("%-34s %8.1f ns per evaluation  %ld allocations in %ld evaluations  (checksum %.0f)\n", What,
+                seconds * 1e9 / double(Evaluations), allocations, Evaluations, checksum);
+}
+
+void EvaluationFigures(long Evaluations)
+{
+    TComponent form(nullptr);
+    auto* items = new TMemoryTable(&form);
+    items->SetName("qryOrders");
+    items->FieldDefs().Add("qty", ftInteger);
+    items->FieldDefs().Add("price", ftFloat);
+    items->FieldDefs().Add("amount", ftCurrency);
+    items->AppendRecord({7, 12.5, 12.5});
+    items->Open();
+    auto* qty = new TKelExprVar(&form);
+    qty->SetName("Qty");
+    qty->SetDataType(dtypeInteger);
+    qty->Initialize();
+    qty->SetAsInteger(7);
+    auto* price = new TKelExprVar(&form);
+    price->SetName("Price");
+    price->SetDataType(dtypeFloat);
+    price->Initialize();
+    price->SetAsFloat(12.5);
+    TimeEvaluation("fields qty * price", form, "qryOrders.qty * qryOrders.price", Evaluations);
+    TimeEvaluation("variables Qty * Price", form, "Qty * Price", Evaluations);
+    TimeEvaluation("fields qty * amount (currency)", form, "qryOrders.qty * qryOrders.amount", Evaluations);
+    TimeEvaluation("condition qty * price > 50", form, "qryOrders.qty * qryOrders.price > 50", Evaluations);
+}
+
+TKelReport* FindReport(TComponent& Root)
+{
+    for (int i = 0; i < Root.ComponentCount(); ++i)
+        if (auto* report = dynamic_cast<TKelReport*>(Root.Components(i)))
+            return report;
+    throw std::runtime_error("the form holds no report");
+}
+
+// The expression column: a variable and its label at the right of the
+// detail band, where the orders report leaves room.
+void AddExpressionColumn(TComponent& Root, TKelPage& Page)
+{
+    TKelBand* detail = dynamic_cast<TKelGrouppage&>(Page).Detail();
+    auto* amount = new TKelExprVar(&Root);
+    amount->SetName("Amount");
+    amount->SetParent(&Page);
+    amount->SetDataType(dtypeFloat);
+    amount->SetUpdateLevel(detail->UpdateLevel());
+    amount->SetExpression("qryOrders.qty * qryOrders.price");
+    auto* label = new TKelvarlabel(&Root);
+    label->SetParent(detail);
+    label->SetBounds(1700, 0, 150, 40);
+    label->SetAlignHorizontal(laRight);
+    label->DataFormat()->SetFloatFormat(ffFixed);
+    label->DataFormat()->SetDigits(2);
+    label->SetVariable(amount);
+}
+
+// Milliseconds of one run of the report into a page file in memory.
+double RunOnce(const QString& Form, const QString& Database, bool WithExpression, int& Pages)
+{
+    TMethodTable methods;
+    KelAddStandardMethods(methods);
+    TFormRootPtr root = LoadForm(Form, methods.Resolver());
+    for (int i = 0; i < root->ComponentCount(); ++i)
+        if (auto* dataSet = dynamic_cast<TDBDataSet*>(root->Components(i)))
+            dataSet->SetDatabaseName(Database);
+    TKelReport* report = FindReport(*root);
+    TKelPage* page = report->Page();
+    page->PageSetup()->SetDestination(destScreen);
+    page->OnPreview = [](TPersistent*) {};
+    if (WithExpression)
+        AddExpressionColumn(*root, *page);
+    const auto start = std::chrono::steady_clock::now();
+    report->Run();
+    std::unique_ptr<TIvoIvoFile> file = page->TakeIvoFile();
+    const double ms = Seconds(start) * 1000;
+    if (!file)
+        throw std::runtime_error("the run recorded no pages");
+    Pages = file->PageCount();
+    return ms;
+}
+
+double Median(std::vector<double> Values)
+{
+    std::sort(Values.begin(), Values.end());
+    return Values[Values.size() / 2];
+}
+
+void WorkloadFigures(const QString& Form, const QString& Database, int Runs)
+{
+    std::vector<double> plain, withExpression;
+    int plainPages = 0, expressionPages = 0;
+    for (int run = 0; run < Runs; ++run) {
+        plain.push_back(RunOnce(Form, Database, false, plainPages));
+        withExpression.push_back(RunOnce(Form, Database, true, expressionPages));
+    }
+    const double a = Median(plain), b = Median(withExpression);
+    std::printf("orders report, %d pages:            %8.1f ms (median of %d)\n", plainPages, a, Runs);
+    std::printf("with the expression column, %d pages: %8.1f ms (median of %d)  %+.1f %%\n", expressionPages, b, Runs,
+                (b - a) / a * 100);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    TApplication::Initialize(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    try {
+        long evaluations = 5'000'000;
+        int runs = 5;
+        QStringList positional;
+        for (int i = 0; i < args.size(); ++i) {
+            if (args[i] == QLatin1String("--evaluations") && i + 1 < args.size())
+                evaluations = args[++i].toLong();
+            else if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
+                runs = std::max(1, args[++i].toInt());
+            else
+                positional << args[i];
+        }
+        if (positional.isEmpty()) {
+            EvaluationFigures(std::max(1L, evaluations));
+            return 0;
+        }
+        if (positional.size() != 2) {
+            std::fprintf(stderr, "usage: ivo_bench_expressions [--evaluations N]\n"
+                                 "       ivo_bench_expressions FORM.kfm DB [--runs N]\n");
+            return 2;
+        }
+        WorkloadFigures(positional[0], QFileInfo(positional[1]).absoluteFilePath(), runs);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ivo_bench_expressions: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
