@@ -33,31 +33,39 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
+#include <ctime>
 #include <stdexcept>
 #include <vector>
 
-// Every allocation of the process, counted.
+// Every allocation of the process, counted: C++ new and, since Qt's
+// containers and strings allocate with malloc, the C allocator too (glibc
+// lets a program interpose malloc and reach its own through __libc_*).
 namespace {
 std::atomic<long> Allocations{0};
 }  // namespace
 
-void* operator new(std::size_t Size)
+extern "C" {
+void* __libc_malloc(size_t Size);
+void* __libc_calloc(size_t Count, size_t Size);
+void* __libc_realloc(void* P, size_t Size);
+
+void* malloc(size_t Size)
 {
     Allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(Size ? Size : 1))
-        return p;
-    throw std::bad_alloc();
+    return __libc_malloc(Size);
 }
 
-void operator delete(void* P) noexcept
+void* calloc(size_t Count, size_t Size)
 {
-    std::free(P);
+    Allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(Count, Size);
 }
 
-void operator delete(void* P, std::size_t) noexcept
+void* realloc(void* P, size_t Size)
 {
-    std::free(P);
+    Allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(P, Size);
+}
 }
 
 using namespace ivo;
@@ -69,6 +77,15 @@ double Seconds(std::chrono::steady_clock::time_point Start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
 }
 
+// The processor time of this thread: on a machine that other work keeps
+// busy, the wall clock would charge the evaluations with that work's turns.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 class TBenchHolder : public TKelExprHolder {
 public:
     TKelLevel* ExprLevel() override { return nullptr; }
@@ -76,8 +93,14 @@ public:
     std::vector<TKelExpressionProperty*> ExprProperties() override { return {}; }
 };
 
-// Nanoseconds per evaluation and allocations per evaluation of Text over Form.
-void TimeEvaluation(const char* What, TComponent& Form, const QString& Text, long Evaluations)
+struct TEvaluationFigures {
+    double Nanoseconds = 0;
+    long Allocations = 0;
+};
+
+// Nanoseconds per evaluation and the allocations of Evaluations evaluations
+// of Text over Form.
+TEvaluationFigures TimeEvaluation(const char* What, TComponent& Form, const QString& Text, long Evaluations)
 {
     TBenchHolder holder;
     TKelExpression expression(Text, QStringLiteral("Bench.Expression"));
@@ -86,16 +109,19 @@ void TimeEvaluation(const char* What, TComponent& Form, const QString& Text, lon
     for (int i = 0; i < 1000; ++i)
         checksum += expression.Evaluate(&holder).AsDouble();
     const long allocationsBefore = Allocations.load();
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     for (long i = 0; i < Evaluations; ++i)
         checksum += expression.Evaluate(&holder).AsDouble();
-    const double seconds = Seconds(start);
+    const double seconds = ThreadSeconds() - start;
     const long allocations = Allocations.load() - allocationsBefore;
-    std::printf("%-34s %8.1f ns per evaluation  %ld allocations in %ld evaluations  (checksum %.0f)\n", What,
-                seconds * 1e9 / double(Evaluations), allocations, Evaluations, checksum);
+    const double nanoseconds = seconds * 1e9 / double(Evaluations);
+    std::printf("%-34s %8.1f ns (thread time) per evaluation  %ld allocations in %ld evaluations  (checksum %.0f)\n", What,
+                nanoseconds, allocations, Evaluations, checksum);
+    return {nanoseconds, allocations};
 }
 
-void EvaluationFigures(long Evaluations)
+// True when qty * price stays under 0.2 µs and no evaluation allocates.
+bool EvaluationFigures(long Evaluations)
 {
     TComponent form(nullptr);
     auto* items = new TMemoryTable(&form);
@@ -115,10 +141,17 @@ void EvaluationFigures(long Evaluations)
     price->SetDataType(dtypeFloat);
     price->Initialize();
     price->SetAsFloat(12.5);
-    TimeEvaluation("fields qty * price", form, "qryOrders.qty * qryOrders.price", Evaluations);
-    TimeEvaluation("variables Qty * Price", form, "Qty * Price", Evaluations);
-    TimeEvaluation("fields qty * amount (currency)", form, "qryOrders.qty * qryOrders.amount", Evaluations);
-    TimeEvaluation("condition qty * price > 50", form, "qryOrders.qty * qryOrders.price > 50", Evaluations);
+    const TEvaluationFigures figures[] = {
+        TimeEvaluation("fields qty * price", form, "qryOrders.qty * qryOrders.price", Evaluations),
+        TimeEvaluation("variables Qty * Price", form, "Qty * Price", Evaluations),
+        TimeEvaluation("fields qty * amount (currency)", form, "qryOrders.qty * qryOrders.amount", Evaluations),
+        TimeEvaluation("condition qty * price > 50", form, "qryOrders.qty * qryOrders.price > 50", Evaluations),
+    };
+    bool within = true;
+    for (const TEvaluationFigures& f : figures)
+        within = within && f.Nanoseconds < 200 && f.Allocations == 0;
+    std::printf("target: under 200 ns and no allocation per evaluation: %s\n", within ? "met" : "NOT MET");
+    return within;
 }
 
 TKelReport* FindReport(TComponent& Root)
@@ -180,7 +213,8 @@ double Median(std::vector<double> Values)
     return Values[Values.size() / 2];
 }
 
-void WorkloadFigures(const QString& Form, const QString& Database, int Runs)
+// True when the expression column costs less than 5 %.
+bool WorkloadFigures(const QString& Form, const QString& Database, int Runs)
 {
     std::vector<double> plain, withExpression;
     int plainPages = 0, expressionPages = 0;
@@ -192,6 +226,7 @@ void WorkloadFigures(const QString& Form, const QString& Database, int Runs)
     std::printf("orders report, %d pages:            %8.1f ms (median of %d)\n", plainPages, a, Runs);
     std::printf("with the expression column, %d pages: %8.1f ms (median of %d)  %+.1f %%\n", expressionPages, b, Runs,
                 (b - a) / a * 100);
+    return b < a * 1.05;
 }
 
 }  // namespace
@@ -212,16 +247,14 @@ int main(int argc, char** argv)
             else
                 positional << args[i];
         }
-        if (positional.isEmpty()) {
-            EvaluationFigures(std::max(1L, evaluations));
-            return 0;
-        }
+        if (positional.isEmpty())
+            return EvaluationFigures(std::max(1L, evaluations)) ? 0 : 1;
         if (positional.size() != 2) {
             std::fprintf(stderr, "usage: ivo_bench_expressions [--evaluations N]\n"
                                  "       ivo_bench_expressions FORM.kfm DB [--runs N]\n");
             return 2;
         }
-        WorkloadFigures(positional[0], QFileInfo(positional[1]).absoluteFilePath(), runs);
+        return WorkloadFigures(positional[0], QFileInfo(positional[1]).absoluteFilePath(), runs) ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ivo_bench_expressions: %s\n", e.what());
         return 1;

@@ -130,7 +130,8 @@ public:
         TKelTotalvar* Total = nullptr;
         TKelTotalType TotalType = ttSum;
         TComponent* Source = nullptr;  // the data source or data set named
-        TDataSet* DataSet = nullptr;
+        TDataSource* DataSource = nullptr;  // Source when it is a data source
+        TDataSet* DataSet = nullptr;        // Source when it is a data set
         // The field last found, and where: rechecked at every read, since a
         // data set that is opened again makes new fields.
         TField* Field = nullptr;

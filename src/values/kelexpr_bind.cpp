@@ -95,6 +95,7 @@ void TKelExpression::Bind(TComponent* Form, bool CheckFields)
             if (!dataSet)
                 BindError(*this, ref.Column, QStringLiteral("the data source %1 has no data set").arg(ref.Name));
             ref.Source = source;
+            ref.DataSource = source;
         } else if ((dataSet = dynamic_cast<TDataSet*>(found))) {
             ref.Source = dataSet;
             ref.DataSet = dataSet;
@@ -113,6 +114,9 @@ void TKelExpression::Bind(TComponent* Form, bool CheckFields)
             BindError(*this, ref.Column, QStringLiteral("the columns of %1 cannot be read: %2")
                                              .arg(dataSet->DisplayName(), E.Message()));
         }
+        if (fields.isEmpty())
+            BindError(*this, ref.Column, QStringLiteral("unknown field %1 of %2, which has no columns")
+                                             .arg(ref.Member, dataSet->DisplayName()));
         if (!fields.contains(ref.Member, Qt::CaseInsensitive))
             BindError(*this, ref.Column, QStringLiteral("unknown field %1 of %2; expected one of %3")
                                              .arg(ref.Member, dataSet->DisplayName(), fields.join(QStringLiteral(", "))));

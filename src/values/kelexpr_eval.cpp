@@ -92,6 +92,25 @@ double RoundHalfEven(double Value)
 
 }  // namespace
 
+// Data's value by its kind; false for the blob kinds, which have none.
+static bool ReadData(TKelData& Data, TKelExprValue& Value)
+{
+    if (Data.IsNull()) {
+        Value.SetNull();
+        return true;
+    }
+    switch (Data.DataType()) {
+    case dtypeString:
+    case dtypeMemo: Value.SetText(Data.AsString()); return true;
+    case dtypeInteger: Value.SetInteger(Data.AsInteger()); return true;
+    case dtypeFloat: Value.SetFloat(Data.AsFloat()); return true;
+    case dtypeCurrency: Value.SetCurrency(Data.AsCurrency()); return true;
+    case dtypeBoolean: Value.SetBoolean(Data.AsBoolean()); return true;
+    case dtypeDateTime: Value.SetDateTime(Data.AsDateTime()); return true;
+    default: return false;
+    }
+}
+
 class TKelExprEvaluator {
 public:
     TKelExprEvaluator(TKelExpression& Expression, TKelExprHolder* Context) : FExpr(Expression), FContext(Context) {}
@@ -167,7 +186,9 @@ private:
             TKelData* data = ref.Variable->DataNow();
             if (!data)
                 Fail(Node, QStringLiteral("the variable %1 has no value yet").arg(ref.Name));
-            KelReadExprValue(*data, Out, ColumnSubject(Node));
+            // The subject is spelt out only for the message, not per read.
+            if (!ReadData(*data, Out))
+                Fail(Node, QStringLiteral("a %1 value cannot be used in an expression").arg(QLatin1String(data->KindName())));
             return;
         }
         case TReference::rkTotal: Total(Node, ref, Out); return;
@@ -176,11 +197,6 @@ private:
         case TReference::rkUnresolved: break;
         }
         Fail(Node, QStringLiteral("the name %1 is not resolved").arg(ref.Name));
-    }
-
-    QString ColumnSubject(const TNode& Node) const
-    {
-        return QStringLiteral("%1, column %2").arg(FExpr.FSubject).arg(Node.Column);
     }
 
     // A total reads the accumulator of the level the expression is evaluated
@@ -203,9 +219,7 @@ private:
 
     static TDataSet* DataSetOf(const TReference& Ref)
     {
-        if (auto* source = dynamic_cast<TDataSource*>(Ref.Source))
-            return source->DataSet();
-        return Ref.DataSet;
+        return Ref.DataSource ? Ref.DataSource->DataSet() : Ref.DataSet;
     }
 
     void Field(const TNode& Node, TReference& Ref, TValue& Out)
@@ -224,17 +238,23 @@ private:
             Ref.FieldIndex = Ref.Field->Index();
         }
         const TField& field = *Ref.Field;
-        if (field.IsNull()) {
+        const QVariant& stored = field.Value();
+        if (stored.isNull()) {
             Out.SetNull();
             return;
         }
+        // Data sets keep whole numbers as qlonglong and floating point as
+        // double: those are read in place, the rest through the field.
+        const int storedType = stored.typeId();
         switch (field.DataType()) {
         case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint: case ftLongWord:
         case ftShortint: case ftByte:
-            Out.SetInteger(field.AsLargeInt());
+            Out.SetInteger(storedType == QMetaType::LongLong ? *static_cast<const qlonglong*>(stored.constData())
+                                                             : field.AsLargeInt());
             return;
         case ftFloat: case ftSingle: case ftExtended:
-            Out.SetFloat(field.AsFloat());
+            Out.SetFloat(storedType == QMetaType::Double ? *static_cast<const double*>(stored.constData())
+                                                         : field.AsFloat());
             return;
         case ftCurrency: case ftBCD: case ftFMTBcd:
             Out.SetCurrency(field.AsCurrency());
@@ -697,22 +717,9 @@ const TKelExprValue& TKelExpression::Evaluate(TKelExprHolder* Context)
 
 void KelReadExprValue(TKelData& Data, TKelExprValue& Value, const QString& Subject)
 {
-    if (Data.IsNull()) {
-        Value.SetNull();
-        return;
-    }
-    switch (Data.DataType()) {
-    case dtypeString:
-    case dtypeMemo: Value.SetText(Data.AsString()); return;
-    case dtypeInteger: Value.SetInteger(Data.AsInteger()); return;
-    case dtypeFloat: Value.SetFloat(Data.AsFloat()); return;
-    case dtypeCurrency: Value.SetCurrency(Data.AsCurrency()); return;
-    case dtypeBoolean: Value.SetBoolean(Data.AsBoolean()); return;
-    case dtypeDateTime: Value.SetDateTime(Data.AsDateTime()); return;
-    default:
+    if (!ReadData(Data, Value))
         throw EKelExprError(QStringLiteral("%1: a %2 value cannot be used in an expression")
                                 .arg(Subject, QLatin1String(Data.KindName())));
-    }
 }
 
 namespace {
