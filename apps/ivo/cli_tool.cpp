@@ -89,7 +89,10 @@ QString ProblemText(const Exception& E)
         text.remove(0, 7);
     if (text.endsWith(QLatin1Char('.')))
         text.chop(1);
-    if (text.size() > 1 && text[0].isUpper() && text[1].isLower())
+    // A message that starts with a name (Component.Property, …) keeps its
+    // spelling; only an ordinary first word is lowered.
+    const bool startsWithName = text.section(QLatin1Char(' '), 0, 0).contains(QLatin1Char('.'));
+    if (text.size() > 1 && text[0].isUpper() && text[1].isLower() && !startsWithName)
         text[0] = text[0].toLower();
     return text;
 }

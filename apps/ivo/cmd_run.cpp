@@ -9,6 +9,7 @@
 #include "host/application.h"
 #include "host/dbtables.h"
 #include "host/formfile.h"
+#include "values/kelexpr.h"
 
 #include <QDir>
 #include <QFile>
@@ -252,6 +253,15 @@ void SetParameters(TComponent& Root, const QStringList& Assignments)
     }
 }
 
+// Checks every expression of the form once its databases are found, so that
+// a misspelt field fails the command before anything runs or is written.
+void CheckExpressions(TComponent& Root, const QString& FormName)
+{
+    const QStringList problems = KelCheckExpressions(Root);
+    if (!problems.isEmpty())
+        throw ECliFailure(FormName, problems.join(QStringLiteral("; ")));
+}
+
 // Opens the report's master data before the run, so that a database that
 // cannot be reached is named as such (the run itself would only find the
 // data set closed).
@@ -384,6 +394,7 @@ int RunRun(const TArguments& Args)
     else
         LocateDatabases(*root, form);
     SetParameters(*root, Args.Values(QStringLiteral("param")));
+    CheckExpressions(*root, form);
     if (toRtf) {
         RunRtfReport(*report, output, form);
         return ExitSuccess;
@@ -435,7 +446,9 @@ const TCommandRegistration Registration(
             "generates only the pages of the range: the report stops after its\n"
             "last page.\n"
             "Forms may name the standard handlers PageOfPages and PageNumber for a\n"
-            "variable's OnGetData. An error met while the report runs (a database\n"
+            "variable's OnGetData. Expressions are checked before the run: a name\n"
+            "or field that does not exist fails the command, naming the component,\n"
+            "the property and the column. An error met while the report runs (a database\n"
             "that cannot open, a failing query, a label that raises, a page setup\n"
             "without room to print) fails the command and nothing is written. A\n"
             "variable whose data set lacks its field is warned about."),

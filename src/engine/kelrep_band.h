@@ -49,12 +49,13 @@ private:
 
 // A band of the report. The five main bands and the group bands are plain
 // TKelBand; the kinds below attach themselves to another band.
-class TKelBand : public TCustomPanel, public TKelLabelBand {
+class TKelBand : public TCustomPanel, public TKelLabelBand, public TKelExprHolder {
     IVO_CLASS(TKelBand, TCustomPanel)
 
 public:
     explicit TKelBand(TComponent* AOwner);
     ~TKelBand() override;
+    void Loaded() override;
 
     TKelPage* Page() const { return FPage; }
     TKelReport* Report() const;
@@ -171,6 +172,17 @@ public:
     TKelBandPrintEvent OnBeforePrint;
     TKelBandPrintEvent OnAfterPrint;
 
+    // A condition: false (or null) suppresses the band as an OnPrintWhen
+    // handler answering false does; both must allow it when both are set.
+    // A value that is not a Boolean ends the run with the error.
+    const QString& PrintWhen() const { return FPrintWhen.Text(); }
+    void SetPrintWhen(const QString& Value) { FPrintWhen.SetText(Value); }
+    // Totals in the condition read the figures of the band's level; a sub
+    // band prints with its main band's values, and reads its level.
+    TKelLevel* ExprLevel() override;
+    TKelVarPage* ExprPage() override;
+    std::vector<TKelExpressionProperty*> ExprProperties() override { return {&FPrintWhen}; }
+
 protected:
     void ValidateFree() override;
     void BeforeDestruction() override;
@@ -218,6 +230,7 @@ private:
     TIvoDestination FSaveOutputDest = adIvoFile;
     // The last piece began on a fresh page and no label moved on.
     bool FStuckOnFreshPage = false;
+    TKelExpressionProperty FPrintWhen{*this, *this, "PrintWhen"};
 };
 
 // An extra band printed above or below the band it belongs to.

@@ -113,9 +113,28 @@ void TKelBand::BeforeDestruction()
     }
 }
 
+void TKelBand::Loaded()
+{
+    TCustomPanel::Loaded();
+    FPrintWhen.Loaded();
+}
+
+TKelLevel* TKelBand::ExprLevel()
+{
+    if (dynamic_cast<TKelSubBand*>(this))
+        return GetMainBand()->UpdateLevel();
+    return UpdateLevel();
+}
+
+TKelVarPage* TKelBand::ExprPage()
+{
+    return FPage;
+}
+
 void TKelBand::Notification(TComponent* AComponent, TOperation Operation)
 {
     TCustomPanel::Notification(AComponent, Operation);
+    FPrintWhen.Notification(AComponent, Operation);
     if (Operation != opRemove)
         return;
     if (auto* control = dynamic_cast<TControl*>(AComponent); control && Holds(FLabels, control)) {
@@ -244,6 +263,10 @@ TKelLabelPage* TKelBand::LabelPage() const
 bool TKelBand::PrintOk()
 {
     if (!Visible() || (FContinued && !FNewPageRepeat))
+        return false;
+    // Outside the handler's guard: a condition that cannot be evaluated is a
+    // fault of the form, and ends the run instead of hiding the band.
+    if (FPrintWhen.Assigned() && !FPrintWhen.EvaluateCondition())
         return false;
     if (!OnPrintWhen)
         return true;

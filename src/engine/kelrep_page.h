@@ -238,11 +238,11 @@ public:
     void SetAbortPrinting(bool Value) { FAbortPrinting = Value; }
     bool DataIsFinished() const { return FDataIsFinished; }
     void SetDataIsFinished(bool Value) { FDataIsFinished = Value; }
-    int32_t PageNumber() const { return FPageNumber; }
+    int32_t PageNumber() const override { return FPageNumber; }
     int32_t PagesPrinted() const { return FPagesPrinted; }
     int32_t PgNum() const { return FPgNum; }
     // Pages of the last generation; with TwoPass, known during the second.
-    int32_t PageCount() const { return FPageCount; }
+    int32_t PageCount() const override { return FPageCount; }
     float PercentDone() const { return FPercentDone; }
     int32_t Skipped() const { return FSkipped; }
     int32_t Records() const { return FRecords; }

@@ -30,6 +30,13 @@ private:
     int FLine;
 };
 
+// Raised by a component that checks a property's value as a form is read:
+// the message names the component, the property and the fault, so the form
+// reader reports it as it stands after the file and line.
+class EFormPropertyError : public EReadError {
+    using EReadError::EReadError;
+};
+
 // The kinds of value a form file spells.
 enum TValueType : uint8_t {
     vaInteger,     // 12, -3, $1F

@@ -76,6 +76,8 @@ private:
             Action();
         } catch (const EFormError&) {
             throw;
+        } catch (const EFormPropertyError& e) {
+            Error(Line, e.Message());
         } catch (const EAbort&) {
             Error(Line, QStringLiteral("%1 was refused").arg(Step));
         } catch (const Exception& e) {

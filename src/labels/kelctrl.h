@@ -125,12 +125,13 @@ void KelDrawBorder(TIvoCanvas& IvoCanvas, const TRect& Rect, TKelBorderType Bord
 //   PrintHeight(Page, Space, Taking)  prints what fits, returns the bottom
 //                             edge reached; Taking is the height the band uses
 // EndPrint turns true when the label has printed all it will in the pass.
-class TKelLabel : public TGraphicControl {
+class TKelLabel : public TGraphicControl, public TKelExprHolder {
     IVO_CLASS(TKelLabel, TGraphicControl)
 
 public:
     explicit TKelLabel(TComponent* AOwner);
     ~TKelLabel() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
     // Only a band is accepted; any other parent is refused with the silent
     // abort. Joining or leaving a band registers or unregisters the label.
@@ -249,6 +250,16 @@ public:
     TKelLabelPrintEvent OnBeforePrint;
     TKelLabelPrintEvent OnAfterPrint;
 
+    // A condition: false (or null) suppresses the label as a LabelPrintWhen
+    // handler answering false does; both must allow it when both are set.
+    // A value that is not a Boolean ends the run with the error.
+    const QString& PrintWhen() const { return FPrintWhen.Text(); }
+    void SetPrintWhen(const QString& Value) { FPrintWhen.SetText(Value); }
+    // Totals in the condition read the figures of the band's level.
+    TKelLevel* ExprLevel() override;
+    TKelVarPage* ExprPage() override;
+    std::vector<TKelExpressionProperty*> ExprProperties() override { return {&FPrintWhen}; }
+
 protected:
     void BeforeDestruction() override;
     void FontChanged() override;
@@ -293,6 +304,7 @@ private:
     bool FIsVisible = true;
     bool FAutoSize = false;
     bool FTransparent = true;
+    TKelExpressionProperty FPrintWhen{*this, *this, "PrintWhen"};
 };
 
 // The simplest complete label: the application draws its content in OnDraw.

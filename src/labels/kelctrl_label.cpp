@@ -116,6 +116,23 @@ TKelLabelPage* TKelLabel::Page() const
     return nullptr;
 }
 
+void TKelLabel::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TGraphicControl::Notification(AComponent, Operation);
+    FPrintWhen.Notification(AComponent, Operation);
+}
+
+TKelLevel* TKelLabel::ExprLevel()
+{
+    TKelLabelBand* band = Band();
+    return band ? band->UpdateLevel() : nullptr;
+}
+
+TKelVarPage* TKelLabel::ExprPage()
+{
+    return dynamic_cast<TKelVarPage*>(Page());
+}
+
 void TKelLabel::SetParent(TWinControl* AParent)
 {
     if (AParent == Parent())
@@ -162,6 +179,7 @@ void TKelLabel::FontChanged()
 void TKelLabel::Loaded()
 {
     TGraphicControl::Loaded();
+    FPrintWhen.Loaded();
     if (Designing() || ParentFont())
         return;
     const int32_t ppi = GetPPI();
@@ -281,6 +299,10 @@ void TKelLabel::SetShade(TIvoShadePercent Value)
 bool TKelLabel::GetPrintOk()
 {
     if (!FIsVisible || FEndPrint)
+        return false;
+    // Outside the handler's guard: a condition that cannot be evaluated is a
+    // fault of the form, and ends the run instead of hiding the label.
+    if (FPrintWhen.Assigned() && !FPrintWhen.EvaluateCondition())
         return false;
     if (!LabelPrintWhen)
         return true;

@@ -86,6 +86,7 @@ IVO_REGISTER_CLASSES(Kelctrl)
 
     RegisterClass<TKelLabel>()
         .Event("LabelPrintWhen", &TKelLabel::LabelPrintWhen)
+        .String("PrintWhen", &TKelLabel::PrintWhen, &TKelLabel::SetPrintWhen).Default(QString())
         .Event("OnBeforePrint", &TKelLabel::OnBeforePrint)
         .Event("OnAfterPrint", &TKelLabel::OnAfterPrint)
         .Integer("Row", &TKelLabel::Row, &TKelLabel::SetRow).Default(0)

@@ -279,13 +279,33 @@ void TKelExprVar::UpdateData()
         return;
     SetUpdateMode(umUpdating);
     TKelData& now = Now();
+    if (FExpression.Assigned())
+        KelStoreExprValue(FExpression.Evaluate(), now, FExpression.Subject());
     if (OnGetData) {
-        now.Reset();
+        // The handler sees the expression's value and may override it.
+        if (!FExpression.Assigned())
+            now.Reset();
         // The handler writes through the As… writers, which act on DataNow
         // without fetching; an error leaves the mode at umUpdating.
         OnGetData(this);
     }
     SetUpdateMode(umNoUpdate);
+}
+
+void TKelExprVar::Loaded()
+{
+    TKelVar::Loaded();
+    FExpression.Loaded();
+    if (FExpression.Assigned() && DataType() == dtypeUnknown)
+        throw EKelExprError(QStringLiteral("%1: expected a DataType for the value of the expression, such as "
+                                           "dtypeFloat or dtypeString, found dtypeUnknown")
+                                .arg(FExpression.Subject()));
+}
+
+void TKelExprVar::Notification(TComponent* AComponent, TOperation Operation)
+{
+    TKelVar::Notification(AComponent, Operation);
+    FExpression.Notification(AComponent, Operation);
 }
 
 // --- TKelDateTimeVar ---

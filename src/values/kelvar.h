@@ -3,6 +3,7 @@
 #include "host/controls.h"
 #include "host/db.h"
 #include "values/keldata.h"
+#include "values/kelexpr.h"
 
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,10 @@ public:
     virtual void VarChanged(TKelVar* Var) = 0;
     // The page's levels; a level's Level is its index here during a run.
     virtual const std::vector<TKelLevel*>& Levels() const = 0;
+    // The page being printed and the page count of the last generation, for
+    // expressions; pages that do not number their pages answer 0.
+    virtual int32_t PageNumber() const { return 0; }
+    virtual int32_t PageCount() const { return 0; }
     // The levels of the detail, report header and page header bands of a
     // group page; nil elsewhere or when the band is missing.
     virtual TKelLevel* DetailLevel() const = 0;
@@ -243,15 +248,30 @@ TKelDataTypes KelFieldDataType(TFieldType Type);
 class TKelExprVar;
 using TGetDataEvent = std::function<void(TKelExprVar* oVar)>;
 
-// A variable whose value an application handler computes.
-class TKelExprVar : public TKelVar {
+// A variable whose value its Expression or an application handler
+// computes. At every update the expression's value is stored first; the
+// handler, when set, runs after it and may override it.
+class TKelExprVar : public TKelVar, public TKelExprHolder {
     IVO_CLASS(TKelExprVar, TKelVar)
 
 public:
     explicit TKelExprVar(TComponent* AOwner);
     void UpdateData() override;
+    void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    // Parsed when set (a syntax error raises EKelExprError); empty: none.
+    const QString& Expression() const { return FExpression.Text(); }
+    void SetExpression(const QString& Value) { FExpression.SetText(Value); }
+
+    TKelLevel* ExprLevel() override { return UpdateLevel(); }
+    TKelVarPage* ExprPage() override { return Page(); }
+    std::vector<TKelExpressionProperty*> ExprProperties() override { return {&FExpression}; }
 
     TGetDataEvent OnGetData;
+
+private:
+    TKelExpressionProperty FExpression{*this, *this, "Expression"};
 };
 
 // The date and time the run started.

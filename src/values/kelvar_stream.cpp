@@ -43,6 +43,7 @@ IVO_REGISTER_CLASSES(Kelvar)
     RegisterClass<TKelExprVar>()
         .Enumeration("DataType", DataTypeNames, &TKelVar::DataType, &TKelVar::SetDataType)
         .Event("OnGetData", &TKelExprVar::OnGetData)
+        .String("Expression", &TKelExprVar::Expression, &TKelExprVar::SetExpression).Default(QString())
         .Component("UpdateLevel", &TKelVar::UpdateLevel, &TKelVar::SetUpdateLevel);
     RegisterClass<TKelDateTimeVar>().Component("UpdateLevel", &TKelVar::UpdateLevel, &TKelVar::SetUpdateLevel);
     RegisterClass<TKelPageVar>().Component("UpdateLevel", &TKelVar::UpdateLevel, &TKelVar::SetUpdateLevel);

@@ -17,9 +17,12 @@ inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Tex
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -288,4 +291,104 @@ TEST_F(IvoRun, MisspeltFieldIsWarnedAboutOnceAndTheReportStillRuns)
                            ": warning: variable var_ship_via: the data set qryOrders has no field \"shipvia\", so the "
                            "variable prints nothing; its fields are id, order_date, ship_via, total, customer\n");
     EXPECT_TRUE(QFile::exists(out));
+}
+
+namespace {
+
+// "6,167.30": the total labels' number rendering of an amount in cents.
+QString Money(qint64 Cents)
+{
+    QString whole = QString::number(Cents / 100);
+    for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
+        whole.insert(at, QLatin1Char(','));
+    return QStringLiteral("%1.%2").arg(whole).arg(Cents % 100, 2, 10, QLatin1Char('0'));
+}
+
+// The order totals of the order-lines demo, in cents, worked out here the
+// way its expression does: quantity times unit price times (100 - discount)
+// / 100, exact to the fourth decimal, then rounded to cents with halves to
+// even.
+std::vector<std::pair<int, qint64>> OrderTotals(const QString& Database)
+{
+    std::vector<std::pair<int, qint64>> totals;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "order-lines-totals");
+        db.setDatabaseName(Database);
+        if (!db.open())
+            return totals;
+        QSqlQuery q(db);
+        q.exec("SELECT order_id, quantity, unit_price, discount FROM order_lines WHERE order_id <= 12 "
+               "ORDER BY order_id, line_no");
+        while (q.next()) {
+            const int order = q.value(0).toInt();
+            const qint64 price = qRound64(q.value(2).toDouble() * 10000);
+            const qint64 scaled = q.value(1).toLongLong() * price * (100 - q.value(3).toLongLong());
+            // scaled / 100 is the amount in 1/10 000; 1/10 000 to cents is / 100.
+            qint64 amount = scaled / 100, rest = scaled % 100;
+            if (rest * 2 > 100 || (rest * 2 == 100 && amount % 2 != 0))
+                ++amount;
+            qint64 cents = amount / 100;
+            rest = amount % 100;
+            if (rest * 2 > 100 || (rest * 2 == 100 && cents % 2 != 0))
+                ++cents;
+            if (totals.empty() || totals.back().first != order)
+                totals.emplace_back(order, 0);
+            totals.back().second += cents;
+        }
+    }
+    QSqlDatabase::removeDatabase("order-lines-totals");
+    return totals;
+}
+
+}  // namespace
+
+TEST_F(IvoRun, TheOrderLinesDemoComputesItsFiguresFromExpressions)
+{
+    const std::vector<std::pair<int, qint64>> totals = OrderTotals(Database);
+    ASSERT_EQ(totals.size(), 12u);
+    // The demo's threshold is 5,000; this small database's orders are
+    // smaller, so the test puts it at the median order, an exact amount.
+    std::vector<qint64> sorted;
+    for (const auto& [order, cents] : totals)
+        sorted.push_back(cents);
+    std::sort(sorted.begin(), sorted.end());
+    const qint64 threshold = sorted[sorted.size() / 2];
+    const QString form = EditedExample(
+        "order-lines.kfm", Dir->filePath("order-lines.kfm"),
+        {{"totAmount > 5000", QStringLiteral("totAmount > %1.%2").arg(threshold / 100).arg(threshold % 100, 2, 10, QLatin1Char('0'))}});
+    ASSERT_FALSE(form.isEmpty());
+    const QString pdf = Dir->filePath("order-lines.pdf");
+    const TResult run = Ivo({"run", form, "--db", Database, "-o", pdf});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    if (!HasPoppler())
+        GTEST_SKIP() << "pdftotext is not installed";
+    const QString text = Start("pdftotext", {"-layout", pdf, "-"}).Out;
+    qint64 grand = 0;
+    int large = 0;
+    for (const auto& [order, cents] : totals) {
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Order total\\s+%1\\n").arg(QRegularExpression::escape(Money(cents))))))
+            << "order " << order << ": " << Money(cents).toStdString();
+        grand += cents;
+        large += cents > threshold ? 1 : 0;
+    }
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Grand total\\s+%1").arg(QRegularExpression::escape(Money(grand))))))
+        << Money(grand).toStdString();
+    // The band of large orders prints once for every order above the threshold.
+    EXPECT_GT(large, 0);
+    EXPECT_EQ(text.count("delivery is free"), large);
+}
+
+TEST_F(IvoRun, AMisspeltFieldInAnExpressionFailsWithOneLineNamingComponentAndColumn)
+{
+    const QString form = EditedExample("order-lines.kfm", Dir->filePath("misspelt.kfm"),
+                                       {{"qryLines.unit_price", "qryLines.unit_prise"}});
+    ASSERT_FALSE(form.isEmpty());
+    const QString out = Dir->filePath("misspelt.pdf");
+    const TResult run = Ivo({"run", form, "--db", Database, "-o", out});
+    EXPECT_NE(run.Status, 0);
+    EXPECT_FALSE(QFile::exists(out));
+    const QStringList lines = run.Err.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1) << run.Err.toStdString();
+    EXPECT_TRUE(lines[0].contains("LineAmount.Expression, column 27: unknown field unit_prise of qryLines"))
+        << lines[0].toStdString();
 }
