@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#pragma GCC visibility push(default)
 namespace ivo {
 
 class TKelLevel;
@@ -223,3 +224,4 @@ void KelReadExprValue(TKelData& Data, TKelExprValue& Value, const QString& Subje
 QStringList KelCheckExpressions(TComponent& Form);
 
 }  // namespace ivo
+#pragma GCC visibility pop

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#pragma GCC visibility push(default)
 namespace ivo::kelexpr {
 
 enum TFunction : uint8_t {
@@ -56,3 +57,4 @@ inline const TFunctionInfo* FindFunction(const QString& Name)
 }
 
 }  // namespace ivo::kelexpr
+#pragma GCC visibility pop
