@@ -2,6 +2,8 @@
 
 #include "host/sysutils.h"
 
+#include <QWidget>
+
 #include <algorithm>
 
 namespace ivo {
@@ -178,6 +180,13 @@ void TWinControl::InsertControl(TControl* AControl)
         AControl->FParent->RemoveControl(AControl);
     FControls.push_back(AControl);
     AControl->FParent = this;
+    // A window made while its control had no parent (to post it a message)
+    // is a top-level window: it moves into this control's window.
+    if (auto* windowed = dynamic_cast<TWinControl*>(AControl);
+        windowed && windowed->HandleAllocated() && windowed->Handle()->isWindow()) {
+        windowed->Handle()->setParent(ClientWidget());
+        windowed->UpdateWidget();
+    }
     AControl->ParentFontChanged();
     AControl->ParentColorChanged();
     Perform(CM_CHILDCHANGED, 1, intptr_t(AControl));
