@@ -225,6 +225,9 @@ TDesignSurface::TDesignSurface(QWidget* Parent) : QScrollArea(Parent)
 
 TDesignSurface::~TDesignSurface()
 {
+    // The window around the surface may be half destroyed already: tearing
+    // the form down tells it nothing.
+    blockSignals(true);
     qApp->removeEventFilter(this);
     FreeRoot();
     FUndo.clear();

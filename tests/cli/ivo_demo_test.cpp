@@ -198,7 +198,8 @@ TEST_F(IvoDemo, ADamagedPictureInTheDatabasePrintsAnEmptyFrameAndTheCatalogueGoe
         QSqlQuery q(db);
         // The start of a PNG whose header is cut off.
         ASSERT_TRUE(q.prepare(QStringLiteral("UPDATE products SET picture = ? WHERE id = 3")));
-        q.addBindValue(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0", 20));
+        static const char cutPng[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0";
+        q.addBindValue(QByteArray(cutPng, sizeof cutPng - 1));
         ASSERT_TRUE(q.exec());
         db.close();
     }
