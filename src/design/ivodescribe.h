@@ -7,10 +7,12 @@
 
 #include "engine/kelrep.h"
 #include "host/designintf.h"
+#include "output/ivofile.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace ivo {
@@ -41,7 +43,8 @@ QByteArray IvoVariablesForm();
 void IvoRunOverview(TKelReport* Report);
 void IvoRunDiagnostic(TKelReport* Report, TFormDesigner* Designer);
 void IvoRunVariablesReport(TKelGrouppage* Page, const TKelDSVariableOptions& Options);
-// Writes the overview report of Report to a PDF file.
-void IvoOverviewToPdf(TKelReport* Report, const QString& FileName);
+// Runs the overview (or the diagnostic) report of Report without a window
+// and gives its pages.
+std::unique_ptr<TIvoIvoFile> IvoDescribingPages(TKelReport* Report, bool Diagnostic, TFormDesigner* Designer);
 
 }  // namespace ivo
