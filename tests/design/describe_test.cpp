@@ -137,3 +137,14 @@ TEST_F(Describe, ReportsRunThroughTheEngine)
         EXPECT_GE(pages->PageCount(), 1);
     }
 }
+
+TEST(DesignerHelpers, MethodNameOfAnEventComesFromTheForm)
+{
+    TApplication::EnsureInitialized();
+    TFormRootPtr root(new TFormRoot(nullptr));
+    ReadForm("object F: TFormRoot\n  object V: TKelExprVar\n    OnGetData = PageOfPages\n  end\nend\n", "test",
+             *root);
+    TComponent* var = root->FindComponent("V");
+    ASSERT_NE(var, nullptr);
+    EXPECT_EQ(IvoGetMethodValue(var, "OnGetData", nullptr), "PageOfPages");
+}
