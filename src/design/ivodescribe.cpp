@@ -234,6 +234,11 @@ public:
         methods.Add<TNotifyEvent>(QStringLiteral("DescribeStart"), [this](TPersistent* Sender) { Start(Sender); });
         methods.Add<TNotifyEvent>(QStringLiteral("DescribeSkip"), [this](TPersistent* Sender) { Skip(Sender); });
         methods.Add<TGetDataEvent>(QStringLiteral("DescribeValue"), [this](TKelExprVar* Var) {
+            if (Var->Name() == QLatin1String("PageNumberText")) {
+                const auto* page = dynamic_cast<const TKelPage*>(Var->Parent());
+                Var->DataNow()->SetAsString(QStringLiteral("Page %1").arg(page ? page->PageNumber() : 0));
+                return;
+            }
             const auto found = Values.find(Var->Name());
             Var->DataNow()->SetAsString(found == Values.end() ? QString() : found->second);
         });
@@ -533,7 +538,6 @@ void SetUpVariables(TDescribeRun& Run, TKelGrouppage& Page, const TKelDSVariable
     v["FormName"] = Page.Owner() ? Page.Owner()->Name() : QString();
     v["ReportName"] = Page.Report() ? Page.Report()->Name() : QString();
     v["ReportPageName"] = Page.Name();
-    v["PageNumberText"] = QStringLiteral("Page 1");
     v["PrintedAt"] = QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("dd-MMM-yyyy  hh:mm AP"));
     Run.Walks["ReportPage"] = {[] { return 1; }, [](int) {}};
     const auto used = [](bool Used) { return Used ? QStringLiteral("Yes") : QStringLiteral("No"); };
@@ -556,7 +560,13 @@ void SetUpVariables(TDescribeRun& Run, TKelGrouppage& Page, const TKelDSVariable
         v["VarField"] = var->DataField();
         v["VarName"] = var->Name();
     }};
-    Run.Walks["Totals"] = {[&Options] { return int(Options.TotalList().size()); }, [&Options, &v, used](int i) {
+    // An empty list still prints its section's title, over one blank row.
+    Run.Walks["Totals"] = {[&Options] { return std::max(1, int(Options.TotalList().size())); }, [&Options, &v, used](int i) {
+        if (size_t(i) >= Options.TotalList().size()) {
+            for (const char* name : {"TotalUsed", "TotalName", "TotalTarget", "TotalLevel", "TotalMatch"})
+                v[QString::fromLatin1(name)].clear();
+            return;
+        }
         const TTotalItem& t = *Options.TotalList()[size_t(i)];
         v["TotalUsed"] = used(t.Used);
         v["TotalName"] = t.TotalName;
@@ -564,7 +574,13 @@ void SetUpVariables(TDescribeRun& Run, TKelGrouppage& Page, const TKelDSVariable
         v["TotalLevel"] = t.TotalLevelName;
         v["TotalMatch"] = t.LevelMatch ? QStringLiteral("Yes") : QStringLiteral("No");
     }};
-    Run.Walks["Exprs"] = {[&Options] { return int(Options.ExprList().size()); }, [&Options, &v, used](int i) {
+    // An empty list still prints its section's title, over one blank row.
+    Run.Walks["Exprs"] = {[&Options] { return std::max(1, int(Options.ExprList().size())); }, [&Options, &v, used](int i) {
+        if (size_t(i) >= Options.ExprList().size()) {
+            for (const char* name : {"ExprUsed", "ExprName", "ExprType", "ExprLevel", "ExprEvent"})
+                v[QString::fromLatin1(name)].clear();
+            return;
+        }
         const TExprItem& e = *Options.ExprList()[size_t(i)];
         v["ExprUsed"] = used(e.Used);
         v["ExprName"] = e.ExprName;
@@ -572,7 +588,13 @@ void SetUpVariables(TDescribeRun& Run, TKelGrouppage& Page, const TKelDSVariable
         v["ExprLevel"] = e.ExprLevelName;
         v["ExprEvent"] = e.ExprEventName;
     }};
-    Run.Walks["DBVars"] = {[&Options] { return int(Options.DBList().size()); }, [&Options, &v, used](int i) {
+    // An empty list still prints its section's title, over one blank row.
+    Run.Walks["DBVars"] = {[&Options] { return std::max(1, int(Options.DBList().size())); }, [&Options, &v, used](int i) {
+        if (size_t(i) >= Options.DBList().size()) {
+            for (const char* name : {"DBUsed", "DBName", "DBSource", "DBField", "DBLevel", "DBMatch"})
+                v[QString::fromLatin1(name)].clear();
+            return;
+        }
         const TDBItem& d = *Options.DBList()[size_t(i)];
         v["DBUsed"] = used(d.Used);
         v["DBName"] = d.DBName;
@@ -720,6 +742,21 @@ void IvoRunVariablesReport(TKelGrouppage* Page, const TKelDSVariableOptions& Opt
         return;
     RunDescribing(IvoVariablesForm(), QStringLiteral("variables.kfm"),
                   [&](TDescribeRun& Run) { SetUpVariables(Run, *Page, Options); }, &RunToScreen);
+}
+
+std::unique_ptr<TIvoIvoFile> IvoVariablesPages(TKelGrouppage* Page, const TKelDSVariableOptions& Options)
+{
+    std::unique_ptr<TIvoIvoFile> pages;
+    RunDescribing(IvoVariablesForm(), QStringLiteral("variables.kfm"),
+                  [&](TDescribeRun& Run) { SetUpVariables(Run, *Page, Options); }, [&pages](TKelReport& R) {
+                      R.SetPrompt(false);
+                      R.SetSuppressStatus(true);
+                      R.Page()->PageSetup()->SetDestination(destScreen);
+                      R.Page()->OnPreview = [](TPersistent*) {};
+                      R.Run();
+                      pages = R.Page()->TakeIvoFile();
+                  });
+    return pages;
 }
 
 std::unique_ptr<TIvoIvoFile> IvoDescribingPages(TKelReport* Report, bool Diagnostic, TFormDesigner* Designer)

@@ -43,6 +43,8 @@ QByteArray IvoVariablesForm();
 void IvoRunOverview(TKelReport* Report);
 void IvoRunDiagnostic(TKelReport* Report, TFormDesigner* Designer);
 void IvoRunVariablesReport(TKelGrouppage* Page, const TKelDSVariableOptions& Options);
+// The variables report's pages, without a window.
+std::unique_ptr<TIvoIvoFile> IvoVariablesPages(TKelGrouppage* Page, const TKelDSVariableOptions& Options);
 // Runs the overview (or the diagnostic) report of Report without a window
 // and gives its pages.
 std::unique_ptr<TIvoIvoFile> IvoDescribingPages(TKelReport* Report, bool Diagnostic, TFormDesigner* Designer);

@@ -3,6 +3,7 @@
 #include "tools_support.h"
 
 #include "design/ivodescribe.h"
+#include "engine/report_support.h"
 #include "labels/kelctrl.h"
 
 using namespace ivo;
@@ -147,4 +148,47 @@ TEST(DesignerHelpers, MethodNameOfAnEventComesFromTheForm)
     TComponent* var = root->FindComponent("V");
     ASSERT_NE(var, nullptr);
     EXPECT_EQ(IvoGetMethodValue(var, "OnGetData", nullptr), "PageOfPages");
+}
+
+namespace {
+
+QStringList AllTexts(TIvoIvoFile& File)
+{
+    return Flatten(PageTexts(File));
+}
+
+}  // namespace
+
+TEST_F(Describe, DiagnosticPagesOfAPageWithoutLabels)
+{
+    std::unique_ptr<TIvoIvoFile> pages = IvoDescribingPages(Report, true, &Designer);
+    const QStringList texts = AllTexts(*pages);
+    for (const char* text : {"Diagnostic Report", "Severe Problems", " UpdateLevel Errors", " DataSource Errors",
+                             "Possible Errors", " Blank Label Errors", "There are no labels to check.",
+                             "Suggestions and Hints", "  Misc Errors", "There are no Labels to check."})
+        EXPECT_TRUE(texts.contains(QString::fromLatin1(text))) << text;
+}
+
+TEST_F(Describe, VariablesReportListsEachGuideOnce)
+{
+    Source("dsOrders", {"Id", "Total"});
+    Source("dsCustomers", {"Name"});
+    Page->UpdateVarList();
+    Manager->Perform(KM_UPDATEDATACONTROL);
+    TKelDSVariableOptions* center = Manager->DataControl();
+    ASSERT_NE(center, nullptr);
+    center->RefreshLists();
+    // One data source loses its guide: the report lists the other alone.
+    center->List("DataSourceList")->ItemIndex = 1;
+    center->DeleteGuide();
+    ASSERT_EQ(Page->DataSourceList().size(), 1u);
+    std::unique_ptr<TIvoIvoFile> pages = IvoVariablesPages(Page, *center);
+    ASSERT_NE(pages, nullptr);
+    const QStringList texts = AllTexts(*pages);
+    const QString kept = Page->DataSourceList().front()->DataSource()->Name();
+    EXPECT_EQ(texts.count(kept), 1);
+    EXPECT_EQ(texts.count(kept == "dsOrders" ? "dsCustomers" : "dsOrders"), 0);
+    for (const char* text : {"Data Control Center Report", "Data Source Guides", "Total Variables",
+                             "Expression Variables", "Database Variables", "AutoCreate", "Page 1"})
+        EXPECT_TRUE(texts.contains(QString::fromLatin1(text))) << text;
 }
