@@ -236,12 +236,13 @@ QWidget* TKelItemList::CreateWidget(QWidget* ParentWidget)
     if (OnDragDrop)
         list->EnableDragging();
     LinkStandardWidget(list);
-    QObject::connect(list, &QListWidget::currentRowChanged, list, [this](int Row) {
-        if (Row == FItemIndex)
-            return;
-        FItemIndex = Row;
+    // Only the user's click selects in the designer: the list making a row
+    // current as it takes the focus must not.
+    QObject::connect(list, &QListWidget::itemClicked, list, [this, list](QListWidgetItem* Item) {
+        FItemIndex = list->row(Item);
         CallGuarded([this] { Click(); });
     });
+    QObject::connect(list, &QListWidget::currentRowChanged, list, [this](int Row) { FItemIndex = Row; });
     return list;
 }
 
