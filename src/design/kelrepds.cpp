@@ -10,7 +10,13 @@
 
 namespace ivo {
 
-TKelDropLabelsFactory KelCreateDropLabels;
+TKelDropLabelsFactory& KelCreateDropLabels()
+{
+    // Made on first use: the tool installs itself while the library's
+    // globals are still being made.
+    static TKelDropLabelsFactory factory;
+    return factory;
+}
 
 namespace {
 
@@ -168,8 +174,8 @@ void TKelReportDesign::AutoLabelClick(TPersistent*)
     if (!PageManager())
         return;
     Page()->UpdateVarList();
-    if (!FDropForm && KelCreateDropLabels)
-        FDropForm = KelCreateDropLabels(Page());
+    if (!FDropForm && KelCreateDropLabels())
+        FDropForm = KelCreateDropLabels()(Page());
     if (FDropForm) {
         FDropForm->FillComboBoxes();
         FDropForm->Show();

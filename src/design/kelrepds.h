@@ -26,7 +26,7 @@ public:
 // Makes the drop-labels tool of a page; installed by the tool, unset while
 // there is none.
 using TKelDropLabelsFactory = std::function<std::unique_ptr<TKelDropLabelsTool>(TKelGrouppage* Page)>;
-extern TKelDropLabelsFactory KelCreateDropLabels;
+TKelDropLabelsFactory& KelCreateDropLabels();
 
 class TKelReportDesign : public TKelRptDsgn {
 public:

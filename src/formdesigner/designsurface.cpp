@@ -2,11 +2,14 @@
 
 #include "host/application.h"
 #include "host/controls.h"
+#include "host/designdrag.h"
 #include "host/devicecontext.h"
 #include "host/typinfo.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -212,6 +215,8 @@ TDesignSurface::TDesignSurface(QWidget* Parent) : QScrollArea(Parent)
     FFormControl.reset(new TDesignFormControl(this));
     QWidget* form = FFormControl->Handle();
     form->setFocusPolicy(Qt::StrongFocus);
+    // The design tools' lists (the drop-labels tool) are dropped on bands.
+    form->setAcceptDrops(true);
     setWidget(form);
     form->show();
     FOverlay = new TSelectionOverlay(this, form);
@@ -694,6 +699,12 @@ bool TDesignSurface::eventFilter(QObject* Watched, QEvent* Event)
         }
         return KeyEvent(key);
     }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        if (!FRoot || Watched != FormWidget())
+            return false;
+        return ToolDrop(static_cast<QDropEvent*>(Event));
     case QEvent::ChildAdded:
         // A window made later (a new band) must not cover the selection.
         if (Watched == FormWidget())
@@ -705,6 +716,28 @@ bool TDesignSurface::eventFilter(QObject* Watched, QEvent* Event)
     default:
         return false;
     }
+}
+
+bool TDesignSurface::ToolDrop(QDropEvent* Event)
+{
+    TPersistent* source = DesignDragSource();
+    if (!source || !Event->mimeData()->hasFormat(QString::fromLatin1(KelDesignDragMime))) {
+        Event->ignore();
+        return true;
+    }
+    const QPoint p = Event->position().toPoint();
+    TControl* target = ControlAt(p);
+    const QPoint at = target ? p - ControlRect(target).topLeft() : p;
+    const bool drop = Event->type() == QEvent::Drop;
+    bool taken = false;
+    CallGuarded([&] { taken = DesignDrop(target, source, at.x(), at.y(), drop); });
+    if (taken) {
+        Event->setDropAction(Qt::CopyAction);
+        Event->accept();
+    } else {
+        Event->ignore();
+    }
+    return true;
 }
 
 bool TDesignSurface::MouseEvent(QMouseEvent* Event, QPoint P)

@@ -15,6 +15,8 @@
 #include <QScrollArea>
 #include <QUndoStack>
 
+class QDropEvent;
+
 #include <memory>
 #include <vector>
 
@@ -165,6 +167,8 @@ private:
     void Changed(int MergeId = -1);
 
     bool MouseEvent(QMouseEvent* Event, QPoint P);
+    // A design tool's list dragged over or dropped on the form.
+    bool ToolDrop(QDropEvent* Event);
     bool KeyEvent(QKeyEvent* Event);
     void StartDrag(TDragKind Kind, QPoint P);
     void DragTo(QPoint P);
