@@ -308,6 +308,9 @@ std::unique_ptr<TIvoIvoFile> RunReport(TKelReport& Report, const TPageRange& Pag
     const auto finish = [&] {
         progress.Finish();
         missingFields.Print(FormName);
+        // Labels that printed nothing (a bar code of invalid data) say why.
+        for (const QString& problem : page->Problems())
+            PrintWarning(FormName, problem);
     };
     try {
         WithSubject(FormName, [&] { Report.Run(); });
