@@ -98,6 +98,12 @@ void TKelCsvCollector::TakeRow()
         FRows.clear();
         FPass = pass;
     }
+    // A band on a page outside the range asked for draws nowhere, and
+    // makes no row either.
+    const TKelPageSetup* setup = FPage.PageSetup();
+    const int32_t page = FPage.PgNum();
+    if (setup && (page < setup->RangeStart() || (setup->RangeEnd() > 0 && page > setup->RangeEnd())))
+        return;
     QStringList row;
     for (TKelLabel* column : FColumns)
         row << column->ValueText();

@@ -61,6 +61,16 @@ TIvoHtmlExportFilter::TIvoHtmlExportFilter(TComponent* AOwner) : TIvoTextExportF
 
 // --- Pens and brushes ---
 
+void TIvoHtmlExportFilter::SetLogFont(TFont* Font, const TIvoLogFont& LogFont)
+{
+    TIvoTextExportFilter::SetLogFont(Font, LogFont);
+    if (!Font)
+        return;
+    if (!FFont)
+        FFont = std::make_unique<TFont>();
+    FFont->Assign(Font);
+}
+
 void TIvoHtmlExportFilter::SetPen(TPen* Pen)
 {
     if (!Pen)
@@ -275,15 +285,20 @@ void TIvoHtmlExportFilter::PrintSymbol(int Symbology, int Size, int Left, int To
 
 // --- Pictures ---
 
-void TIvoHtmlExportFilter::Picture(const TRect& Rect, const TGraphic& Graphic)
+void TIvoHtmlExportFilter::Picture(
+    const TRect& Rect, const std::function<void(TDeviceContext& Device, const TRect& Box, int Resolution)>& Draw)
 {
     const int width = Rect.Right - Rect.Left, height = Rect.Bottom - Rect.Top;
-    if (width <= 0 || height <= 0 || Graphic.Empty())
+    if (width <= 0 || height <= 0)
         return;
     // Drawn at twice the page's resolution, so that it stays sharp when
-    // the browser zooms or prints.
-    TImageDevice image(width * 2, height * 2, Resolution() * 2, Resolution() * 2);
-    Graphic.Draw(image, ivo::Rect(0, 0, width * 2, height * 2));
+    // the browser zooms or prints; a damaged file's giant rectangle gets no
+    // more than 4000 pixels a side.
+    const double scale = std::min(2.0, 4000.0 / std::max(width, height));
+    const int pixelsWide = std::max(1, int(width * scale)), pixelsHigh = std::max(1, int(height * scale));
+    const int resolution = std::max(1, int(Resolution() * scale));
+    TImageDevice image(pixelsWide, pixelsHigh, resolution, resolution);
+    Draw(image, ivo::Rect(0, 0, pixelsWide, pixelsHigh), resolution);
     const QByteArray png = image.Encode("PNG");
     FImages << QStringLiteral("<img alt=\"\" src=\"data:image/png;base64,%1\" style=\"left:%2pt;top:%3pt;width:%4pt;"
                               "height:%5pt\">")
@@ -296,8 +311,8 @@ void TIvoHtmlExportFilter::Picture(const TRect& Rect, const TGraphic& Graphic)
 
 void TIvoHtmlExportFilter::StretchDraw(const TRect& Rect, TGraphic* Graphic)
 {
-    if (Graphic)
-        Picture(Rect, *Graphic);
+    if (Graphic && !Graphic->Empty())
+        Picture(Rect, [&](TDeviceContext& Device, const TRect& Box, int) { Graphic->Draw(Device, Box); });
 }
 
 void TIvoHtmlExportFilter::DrawBitmap(int X, int Y, TStream& Stream)
@@ -308,7 +323,9 @@ void TIvoHtmlExportFilter::DrawBitmap(int X, int Y, TStream& Stream)
     } catch (const Exception&) {
         return;     // a damaged picture shows nothing, as on a device
     }
-    Picture(Rect(X, Y, X + bitmap.Width(), Y + bitmap.Height()), bitmap);
+    if (!bitmap.Empty())
+        Picture(Rect(X, Y, X + bitmap.Width(), Y + bitmap.Height()),
+                [&](TDeviceContext& Device, const TRect& Box, int) { bitmap.Draw(Device, Box); });
 }
 
 void TIvoHtmlExportFilter::StretchDrawBitmap(const TRect& Rect, TStream& Stream)
@@ -319,7 +336,28 @@ void TIvoHtmlExportFilter::StretchDrawBitmap(const TRect& Rect, TStream& Stream)
     } catch (const Exception&) {
         return;
     }
-    Picture(Rect, bitmap);
+    if (!bitmap.Empty())
+        Picture(Rect, [&](TDeviceContext& Device, const TRect& Box, int) { bitmap.Draw(Device, Box); });
+}
+
+void TIvoHtmlExportFilter::RtfDraw(const TRect& Rect, TStream& Stream, int32_t StartPos, int32_t EndPos,
+                                   bool SetDefFont)
+{
+    if (!IvoDrawRichText || !FFont)
+        return;
+    TIvoRichTextRequest request;
+    request.Font = FFont.get();
+    request.SetDefFont = SetDefFont;
+    request.StartPos = StartPos;
+    request.EndPos = EndPos;
+    Stream.SetPosition(0);
+    request.RichText.resize(int(Stream.Size()));
+    Stream.ReadBuffer(request.RichText.data(), request.RichText.size());
+    Picture(Rect, [&](TDeviceContext& Device, const TRect& Box, int Resolution) {
+        request.PixelsPerInchX = request.PixelsPerInchY = Resolution;
+        request.Rect = Box;
+        IvoDrawRichText(&Device, request);
+    });
 }
 
 // --- Texts ---
@@ -367,6 +405,7 @@ QString TIvoHtmlExportFilter::PageBox(TIvoIvoFile& File, int Page)
     FPenColor = clBlack, FPenWidth = 1, FPenClear = false;
     FBrushColor = clWhite, FBrushClear = false;
     FPosition = TPoint();
+    FFont.reset();
     PlayThrough(File, Page);
     const QString width = Number(sheet.Width) + QStringLiteral("in");
     const QString height = Number(sheet.Length) + QStringLiteral("in");

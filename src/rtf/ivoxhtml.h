@@ -17,6 +17,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
 #pragma GCC visibility push(default)
 namespace ivo {
 
@@ -33,6 +36,7 @@ public:
     bool FilePerPage() const { return FFilePerPage; }
     void SetFilePerPage(bool Value) { FFilePerPage = Value; }
 
+    void SetLogFont(TFont* Font, const TIvoLogFont& LogFont) override;
     void SetPen(TPen* Pen) override;
     void SetBrush(TBrush* Brush) override;
     void MoveTo(int X, int Y) override;
@@ -44,6 +48,9 @@ public:
     void StretchDraw(const TRect& Rect, TGraphic* Graphic) override;
     void DrawBitmap(int X, int Y, TStream& Stream) override;
     void StretchDrawBitmap(const TRect& Rect, TStream& Stream) override;
+    // Rich text is a picture of the text: its layout is the rich-text
+    // drawer's alone.
+    void RtfDraw(const TRect& Rect, TStream& Stream, int32_t StartPos, int32_t EndPos, bool SetDefFont) override;
     void ShadeRect(const TRect& Rect, TIvoShadePercent Shade) override;
     void DrawCheckBox(const TRect& Rect, TIvoCheckStyle CheckStyle, TColor Color, int Thickness) override;
     void PolyDrawType(TIvoPolyType pt, const TPoint& FirstPoint, int Count) override;
@@ -62,7 +69,7 @@ private:
     QString PageBox(TIvoIvoFile& File, int Page);
     void Bars(int RecordType, int Left, int Top, int Width, int Height, int NarrowWidth, int WideWidth, bool Inches,
               bool Vertical, const QString& BarData);
-    void Picture(const TRect& Rect, const TGraphic& Graphic);
+    void Picture(const TRect& Rect, const std::function<void(TDeviceContext& Device, const TRect& Box, int Resolution)>& Draw);
     QString Stroke() const;
     QString Fill() const;
 
@@ -76,6 +83,7 @@ private:
     TColor FBrushColor = clWhite;
     bool FBrushClear = false;
     TPoint FPosition;
+    std::unique_ptr<TFont> FFont;   // the font selected last, for rich text
     int FPageWidth = 0;         // the page's width in pixels
 };
 

@@ -117,6 +117,21 @@ TEST_F(IvoOutputs, OrdersCsvHasOneRowPerOrderUnderTheCaptions)
     const TResult run = Ivo({"run", Example("orders.kfm"), "--db", Database, "-o", csv});
     ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
     EXPECT_EQ(Check("orders_csv.py", {csv, Database}), "ok");
+
+    // Only the rows of the pages asked for.
+    const QString second = Out("second.csv");
+    ASSERT_EQ(Ivo({"run", Example("orders.kfm"), "--db", Database, "-o", second, "--pages", "2"}).Status, 0);
+    const auto lines = [](const QString& Path) {
+        QFile file(Path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    };
+    const QStringList all = lines(csv), page = lines(second);
+    ASSERT_GT(page.size(), 1);
+    EXPECT_LT(page.size(), all.size());
+    const qsizetype first = all.indexOf(page[1]);
+    EXPECT_GT(first, 1) << "page 2 starts after the first rows";
+    EXPECT_EQ(all.mid(first, page.size() - 1), page.mid(1)) << "the rows of page 2, in order";
 }
 
 TEST_F(IvoOutputs, ACsvFileIsNotMadeOfAPageFile)
@@ -153,6 +168,23 @@ TEST_F(IvoOutputs, OrdersHtmlInChromiumLooksLikeItsFirstPage)
     const QString text = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(text.contains("@page p827x1169 { size: 8.27in 11.69in; margin: 0 }")) << "printed on A4";
     EXPECT_TRUE(text.contains(">Grand total</div>")) << "text stays text";
+    EXPECT_EQ(text.count("<div class=\"page\""), text.count("Page ") ) << "every page, each with its footer";
+}
+
+TEST_F(IvoOutputs, HtmlFilePerPage)
+{
+    const QString pages = Out("orders.ivo");
+    ASSERT_EQ(Ivo({"run", Example("orders.kfm"), "--db", Database, "-o", pages}).Status, 0);
+    const TResult exported = Ivo({"export", pages, "-o", Out("page-%d.html"), "--file-per-page", "--pages", "1-2"});
+    ASSERT_EQ(exported.Status, 0) << exported.Err.toStdString();
+    for (const char* name : {"page-1.html", "page-2.html"}) {
+        QFile file(Out(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        const QByteArray html = file.readAll();
+        EXPECT_EQ(html.count("<div class=\"page\""), 1) << name;
+        EXPECT_TRUE(html.contains(QStringLiteral("Page %1 of ").arg(name[5]).toUtf8())) << name;
+    }
+    EXPECT_FALSE(QFile::exists(Out("page-3.html")));
 }
 
 TEST_F(IvoOutputs, InvoiceQrCodeReadsAsItsPaymentText)
