@@ -286,7 +286,8 @@ void TIvoHtmlExportFilter::PrintSymbol(int Symbology, int Size, int Left, int To
 // --- Pictures ---
 
 void TIvoHtmlExportFilter::Picture(
-    const TRect& Rect, const std::function<void(TDeviceContext& Device, const TRect& Box, int Resolution)>& Draw)
+    const TRect& Rect, const std::function<void(TDeviceContext& Device, const TRect& Box, int Resolution)>& Draw,
+    bool Blend)
 {
     const int width = Rect.Right - Rect.Left, height = Rect.Bottom - Rect.Top;
     if (width <= 0 || height <= 0)
@@ -301,12 +302,13 @@ void TIvoHtmlExportFilter::Picture(
     Draw(image, ivo::Rect(0, 0, pixelsWide, pixelsHigh), resolution);
     const QByteArray png = image.Encode("PNG");
     FImages << QStringLiteral("<img alt=\"\" src=\"data:image/png;base64,%1\" style=\"left:%2pt;top:%3pt;width:%4pt;"
-                              "height:%5pt\">")
+                              "height:%5pt%6\">")
                    .arg(QString::fromLatin1(png.toBase64()))
                    .arg(Number(Rect.Left * 72.0 / Resolution()))
                    .arg(Number(Rect.Top * 72.0 / Resolution()))
                    .arg(Number(width * 72.0 / Resolution()))
-                   .arg(Number(height * 72.0 / Resolution()));
+                   .arg(Number(height * 72.0 / Resolution()))
+                   .arg(Blend ? QStringLiteral(";mix-blend-mode:multiply") : QString());
 }
 
 void TIvoHtmlExportFilter::StretchDraw(const TRect& Rect, TGraphic* Graphic)
@@ -357,7 +359,7 @@ void TIvoHtmlExportFilter::RtfDraw(const TRect& Rect, TStream& Stream, int32_t S
         request.PixelsPerInchX = request.PixelsPerInchY = Resolution;
         request.Rect = Box;
         IvoDrawRichText(&Device, request);
-    });
+    }, true);
 }
 
 // --- Texts ---

@@ -69,7 +69,10 @@ private:
     QString PageBox(TIvoIvoFile& File, int Page);
     void Bars(int RecordType, int Left, int Top, int Width, int Height, int NarrowWidth, int WideWidth, bool Inches,
               bool Vertical, const QString& BarData);
-    void Picture(const TRect& Rect, const std::function<void(TDeviceContext& Device, const TRect& Box, int Resolution)>& Draw);
+    // Blend: the picture's white lets what lies under it show (rich text
+    // drawn on the image device's white over a band's lines).
+    void Picture(const TRect& Rect, const std::function<void(TDeviceContext& Device, const TRect& Box, int Resolution)>& Draw,
+                 bool Blend = false);
     QString Stroke() const;
     QString Fill() const;
 
