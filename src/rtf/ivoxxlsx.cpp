@@ -1,6 +1,7 @@
 #include "rtf/ivoxxlsx.h"
 
 #include "host/formatting.h"
+#include "host/richedit.h"
 #include "host/sysutils.h"
 
 #include <xlsxwriter.h>
@@ -298,11 +299,12 @@ struct TFormatKey {
     TIvoTextFont Font;
     QString NumberFormat;
     TIvoTextAnchor Anchor;
+    bool Wrap;
     bool operator<(const TFormatKey& B) const
     {
         const auto tie = [](const TFormatKey& K) {
             return std::make_tuple(K.Font.Name, K.Font.Points, K.Font.Bold, K.Font.Italic, K.Font.Underline,
-                                   K.Font.StrikeOut, uint32_t(K.Font.Color), K.NumberFormat, int(K.Anchor));
+                                   K.Font.StrikeOut, uint32_t(K.Font.Color), K.NumberFormat, int(K.Anchor), K.Wrap);
         };
         return tie(*this) < tie(B);
     }
@@ -331,9 +333,10 @@ public:
         return sheet;
     }
 
-    lxw_format* Format(const TIvoTextFont& Font, const QString& NumberFormat, TIvoTextAnchor Anchor)
+    // Wrap: the cell's text has lines of its own.
+    lxw_format* Format(const TIvoTextFont& Font, const QString& NumberFormat, TIvoTextAnchor Anchor, bool Wrap)
     {
-        const TFormatKey key{Font, NumberFormat, Anchor};
+        const TFormatKey key{Font, NumberFormat, Anchor, Wrap};
         const auto found = FFormats.find(key);
         if (found != FFormats.end())
             return found->second;
@@ -358,6 +361,8 @@ public:
             format_set_align(format, LXW_ALIGN_RIGHT);
         else if (Anchor == taCentre)
             format_set_align(format, LXW_ALIGN_CENTER);
+        if (Wrap)
+            format_set_text_wrap(format);
         FFormats.emplace(key, format);
         return format;
     }
@@ -424,12 +429,15 @@ void WriteRow(TWorkbookWriter& Book, lxw_worksheet* Sheet, int Row, const TRowCe
 {
     for (const auto& [column, cell] : Cells) {
         const TIvoCellValue& value = cell.Value;
-        lxw_format* format = Book.Format(cell.First->Font, value.NumberFormat, cell.First->Anchor);
+        lxw_format* format =
+            Book.Format(cell.First->Font, value.NumberFormat, cell.First->Anchor, cell.Text.contains(u'\n'));
         if (value.Kind == TIvoCellValue::ckText)
             worksheet_write_string(Sheet, lxw_row_t(Row), lxw_col_t(column), cell.Text.toUtf8().constData(), format);
         else
             worksheet_write_number(Sheet, lxw_row_t(Row), lxw_col_t(column), value.Number, format);
-        Widths[size_t(column)] = std::max(Widths[size_t(column)], int(cell.Text.size()));
+        // A text of several lines is as wide as its widest line.
+        for (const QString& line : cell.Text.split(u'\n'))
+            Widths[size_t(column)] = std::max(Widths[size_t(column)], int(line.size()));
     }
 }
 
@@ -463,6 +471,25 @@ TIvoXlsxExportFilter::TIvoXlsxExportFilter(TComponent* AOwner) : TIvoTextExportF
 {
     FDisplayName = QStringLiteral("Excel workbook (XLSX)");
     FFileExtension = QStringLiteral("*.xlsx");
+}
+
+void TIvoXlsxExportFilter::RtfDraw(const TRect& Rect, TStream& Stream, int32_t StartPos, int32_t EndPos, bool)
+{
+    QByteArray data(int(Stream.Size()), '\0');
+    Stream.SetPosition(0);
+    Stream.ReadBuffer(data.data(), data.size());
+    TRichEditDocument document;
+    document.Load(data);
+    const QString text = document.PlainText();
+    const int32_t start = std::clamp<int32_t>(StartPos, 0, int32_t(text.size()));
+    const int32_t end = EndPos < 0 ? int32_t(text.size()) : std::clamp<int32_t>(EndPos, start, int32_t(text.size()));
+    QString shown = text.mid(start, end - start);
+    shown.replace(QChar(0x2029), u'\n');
+    const QString trimmed = shown.trimmed();
+    if (!trimmed.isEmpty()) {
+        SetTextAlign(0);
+        Textout(Rect.Left, Rect.Top, trimmed);
+    }
 }
 
 QByteArray TIvoXlsxExportFilter::Workbook(TIvoIvoFile& File, int First, int Last)

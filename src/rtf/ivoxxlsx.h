@@ -45,6 +45,9 @@ public:
 
     void ExportToFile(TIvoIvoFile& File, const QString& FileName) override;
     void ExportToStream(TIvoIvoFile& File, TStream& Target, int CurrentPage) override;
+    // A rich-text label's characters on the page, as one text at the top
+    // left of its rectangle, paragraphs on lines of their own.
+    void RtfDraw(const TRect& Rect, TStream& Stream, int32_t StartPos, int32_t EndPos, bool SetDefFont) override;
 
     // One sheet per page ("Page 1", ...) instead of one for the report.
     bool SheetPerPage() const { return FSheetPerPage; }

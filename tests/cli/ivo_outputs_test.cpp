@@ -209,3 +209,24 @@ TEST_F(IvoOutputs, InvoiceQrCodeReadsAsItsPaymentText)
     EXPECT_TRUE(read.Out.split(u'\n').contains(QStringLiteral("QR-Code:") + expected.Out.trimmed()))
         << read.Out.toStdString() << " expected " << expected.Out.toStdString();
 }
+
+TEST_F(IvoOutputs, RichTextIsACellOfItsLines)
+{
+    if (!PythonHas("openpyxl"))
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    const QString book = Out("notes.xlsx");
+    const TResult run = Ivo({"run", Example("product-notes.kfm"), "--db", Database, "-o", book, "--pages", "1"});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    // Each product's row: its name, then its description, whose first line
+    // is the name again, wrapped in its cell.
+    const TResult read = Start(Python(), {"-c",
+                                          "import sys, openpyxl\n"
+                                          "sheet = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                          "row = sheet[3]\n"
+                                          "name, text = row[0].value, row[1].value\n"
+                                          "print(text.split('\\n')[0] == name, row[1].alignment.wrap_text, "
+                                          "text.count('\\n') > 0, f'belongs to our' in text)\n",
+                                          book});
+    ASSERT_EQ(read.Status, 0) << read.Err.toStdString();
+    EXPECT_EQ(read.Out.trimmed(), "True True True True");
+}
