@@ -236,11 +236,17 @@ private:
 // unreadable or not a page file.
 std::unique_ptr<TIvoIvoFile> LoadPageFile(const QString& FileName);
 
-enum TOutputKind : uint8_t { okPageFile, okPdf, okPng, okSvg };
+enum TOutputKind : uint8_t { okPageFile, okPdf, okPng, okSvg, okXlsx, okHtml, okCsv };
 
 // The output format a file name asks for by its extension (.ivo, .pdf, .png,
-// .svg, in any case). Raises ECliUsage naming the file for any other.
+// .svg, .xlsx, .html, .csv, in any case). Raises ECliUsage naming the file
+// for any other.
 TOutputKind OutputKindOf(const QString& FileName);
+
+// The options of the spreadsheet and HTML outputs (--sheet-per-page,
+// --headers-once, --file-per-page), for the option tables of the commands
+// that write outputs, followed by the command's own.
+std::vector<TOptionDefinition> WithOutputFormatOptions(std::vector<TOptionDefinition> Options);
 
 struct TOutputOptions {
     // Resolution of PDF, PNG and SVG output; 0 for the format's own default
@@ -252,6 +258,14 @@ struct TOutputOptions {
     QString SourceName;
     // Shows the progress of PDF, PNG and SVG output; may be null.
     TProgressBar* Progress = nullptr;
+    // XLSX: one sheet per page; the page headers and footers once per sheet.
+    bool SheetPerPage = false;
+    bool HeadersOnce = false;
+    // HTML: one document per page.
+    bool FilePerPage = false;
+
+    // Reads the format options of WithOutputFormatOptions from Args.
+    void ReadFormatOptions(const TArguments& Args);
 };
 
 // Writes the pages of File to FileName in the format of its extension: a

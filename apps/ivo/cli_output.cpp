@@ -3,6 +3,9 @@
 
 #include "cli.h"
 
+#include "rtf/ivoxhtml.h"
+#include "rtf/ivoxxlsx.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -76,7 +79,32 @@ TOutputKind OutputKindOf(const QString& FileName)
         return okPng;
     if (suffix == QLatin1String("svg"))
         return okSvg;
-    throw ECliUsage(QStringLiteral("%1: the name must end in .ivo, .pdf, .png or .svg").arg(FileName));
+    if (suffix == QLatin1String("xlsx"))
+        return okXlsx;
+    if (suffix == QLatin1String("html") || suffix == QLatin1String("htm"))
+        return okHtml;
+    if (suffix == QLatin1String("csv"))
+        return okCsv;
+    throw ECliUsage(
+        QStringLiteral("%1: the name must end in .ivo, .pdf, .png, .svg, .xlsx, .html or .csv").arg(FileName));
+}
+
+std::vector<TOptionDefinition> WithOutputFormatOptions(std::vector<TOptionDefinition> Options)
+{
+    Options.push_back({QStringLiteral("sheet-per-page"), QChar(), QString(),
+                       QStringLiteral("XLSX: one sheet per page instead of one for the report")});
+    Options.push_back({QStringLiteral("headers-once"), QChar(), QString(),
+                       QStringLiteral("XLSX: page headers and footers once per sheet, not on every page")});
+    Options.push_back({QStringLiteral("file-per-page"), QChar(), QString(),
+                       QStringLiteral("HTML: one document per page (a name as for PNG)")});
+    return Options;
+}
+
+void TOutputOptions::ReadFormatOptions(const TArguments& Args)
+{
+    SheetPerPage = Args.Has(QStringLiteral("sheet-per-page"));
+    HeadersOnce = Args.Has(QStringLiteral("headers-once"));
+    FilePerPage = Args.Has(QStringLiteral("file-per-page"));
 }
 
 namespace {
@@ -87,9 +115,22 @@ std::unique_ptr<TIvoGraphicExportFilter> MakeFilter(TOutputKind Kind)
     case okPdf: return std::make_unique<TIvoPdfExportFilter>(nullptr);
     case okPng: return std::make_unique<TIvoPngExportFilter>(nullptr);
     case okSvg: return std::make_unique<TIvoSvgExportFilter>(nullptr);
-    case okPageFile: break;
+    case okXlsx: return std::make_unique<TIvoXlsxExportFilter>(nullptr);
+    case okHtml: return std::make_unique<TIvoHtmlExportFilter>(nullptr);
+    case okPageFile:
+    case okCsv: break;
     }
     return nullptr;
+}
+
+void ApplyFormatOptions(TIvoGraphicExportFilter& Filter, const TOutputOptions& Options)
+{
+    if (auto* xlsx = dynamic_cast<TIvoXlsxExportFilter*>(&Filter)) {
+        xlsx->SetSheetPerPage(Options.SheetPerPage);
+        xlsx->SetHeadersOnce(Options.HeadersOnce);
+    }
+    if (auto* html = dynamic_cast<TIvoHtmlExportFilter*>(&Filter))
+        html->SetFilePerPage(Options.FilePerPage);
 }
 
 }  // namespace
@@ -97,6 +138,9 @@ std::unique_ptr<TIvoGraphicExportFilter> MakeFilter(TOutputKind Kind)
 QStringList WriteOutput(TIvoIvoFile& File, const QString& FileName, const TOutputOptions& Options)
 {
     const TOutputKind kind = OutputKindOf(FileName);
+    if (kind == okCsv)
+        throw ECliUsage(QStringLiteral("%1: a page file keeps the drawing, not the bands a CSV file is made of; "
+                                       "run the form with ivo run FORM.kfm -o %1").arg(FileName));
     const QString source = Options.SourceName.isEmpty() ? FileName : Options.SourceName;
     const auto [first, last] = ResolvePageRange(Options.Pages, File.PageCount(), source);
     StopIfInterrupted();
@@ -108,6 +152,7 @@ QStringList WriteOutput(TIvoIvoFile& File, const QString& FileName, const TOutpu
         std::unique_ptr<TIvoGraphicExportFilter> filter = MakeFilter(kind);
         if (Options.PixelsPerInch > 0)
             filter->SetPixelsPerInch(Options.PixelsPerInch);
+        ApplyFormatOptions(*filter, Options);
         filter->SetStartPage(first);
         filter->SetEndPage(last);
         // Stopping between pages drops the file being written; pictures
@@ -118,7 +163,7 @@ QStringList WriteOutput(TIvoIvoFile& File, const QString& FileName, const TOutpu
                 Options.Progress->Update(Done, Total);
         };
         filter->ExportToFile(File, FileName);
-        if (kind == okPdf)
+        if (kind == okPdf || kind == okXlsx || (kind == okHtml && !Options.FilePerPage))
             return QStringList{FileName};
         QStringList written;
         for (int page = first; page <= last; ++page)

@@ -20,6 +20,7 @@ int RunExport(const TArguments& Args)
     if (Args.Has(QStringLiteral("pages")))
         options.Pages = ParsePageRange(Args.Value(QStringLiteral("pages")));
     options.SourceName = input;
+    options.ReadFormatOptions(Args);
 
     std::unique_ptr<TIvoIvoFile> file = LoadPageFile(input);
     const int stated = file->IvoFileInfo.Pages;
@@ -36,8 +37,8 @@ int RunExport(const TArguments& Args)
 const TCommandRegistration Registration(
     TCommandDefinition{
         QStringLiteral("export"),
-        QStringLiteral("FILE.ivo -o OUT [--dpi N] [--pages A-B]"),
-        QStringLiteral("Write a page file as PDF, PNG or SVG, or some of its pages as a page file"),
+        QStringLiteral("FILE.ivo -o OUT [--dpi N] [--pages A-B] [--sheet-per-page] [--headers-once] [--file-per-page]"),
+        QStringLiteral("Write a page file as PDF, PNG, SVG, XLSX or HTML, or some of its pages as a page file"),
         QStringLiteral(
             "The format is the one OUT's extension names:\n"
             "  .pdf  one document; every page on the paper recorded for it, text\n"
@@ -45,6 +46,16 @@ const TCommandRegistration Registration(
             "  .png  one image per page\n"
             "  .svg  one picture per page\n"
             "  .ivo  a page file of the pages chosen\n"
+            "  .xlsx a workbook: the texts on a grid of the columns they line up\n"
+            "        in, numbers and dates read back from their texts as numbers\n"
+            "        and dates with their formats, in their fonts; one sheet for\n"
+            "        the report (--sheet-per-page: one per page), page headers and\n"
+            "        footers on every page (--headers-once: once per sheet)\n"
+            "  .html one self-contained web page: texts as text in their fonts and\n"
+            "        places, shapes and bar codes as SVG, pictures inside; prints\n"
+            "        on the recorded paper (--file-per-page: one page per file)\n"
+            "A CSV file is made of the report's detail bands, which a page file\n"
+            "does not keep: write it with ivo run FORM.kfm -o OUT.csv.\n"
             "For PNG and SVG, %d in OUT stands for the page number (%03d pads it to\n"
             "three digits): page-%d.png writes page-1.png, page-2.png, ... A name\n"
             "without %d gets -N before its extension when there are several pages.\n"
@@ -52,11 +63,11 @@ const TCommandRegistration Registration(
             "A page whose records are damaged is written as far as they can be read,\n"
             "with a warning; a page that refers to objects the file does not hold is\n"
             "a failure, and nothing is written."),
-        {
+        WithOutputFormatOptions({
             {QStringLiteral("output"), QLatin1Char('o'), QStringLiteral("OUT"), QStringLiteral("The file to write (its extension chooses the format)")},
             {QStringLiteral("dpi"), QChar(), QStringLiteral("N"), QStringLiteral("Resolution of PDF, PNG and SVG output (defaults 600, 150, 96)")},
             {QStringLiteral("pages"), QChar(), QStringLiteral("A-B"), QStringLiteral("Only these pages: 3, 2-5, 4- (to the end) or -3 (from the start)")},
-        },
+        }),
         1,
         1,
     },

@@ -4,6 +4,7 @@
 
 #include "cli.h"
 
+#include "engine/kelcsv.h"
 #include "engine/kelmethods.h"
 #include "engine/kelrep.h"
 #include "host/application.h"
@@ -308,6 +309,9 @@ std::unique_ptr<TIvoIvoFile> RunReport(TKelReport& Report, const TPageRange& Pag
     const auto finish = [&] {
         progress.Finish();
         missingFields.Print(FormName);
+        // Labels that printed nothing (a bar code of invalid data) say why.
+        for (const QString& problem : page->Problems())
+            PrintWarning(FormName, problem);
     };
     try {
         WithSubject(FormName, [&] { Report.Run(); });
@@ -375,9 +379,11 @@ int RunRun(const TArguments& Args)
     if (toRtf && (toPrinter || Args.Has(QStringLiteral("pages"))))
         throw ECliUsage(QStringLiteral("%1: an RTF document has no pages to print or choose; "
                                        "--printer and --pages do not go with it").arg(output));
-    if (toFile && !toRtf)
-        OutputKindOf(output);
+    const bool toCsv = toFile && !toRtf && OutputKindOf(output) == okCsv;
+    if (toCsv && toPrinter)
+        throw ECliUsage(QStringLiteral("%1: a CSV file has no pages to print; --printer does not go with it").arg(output));
     TOutputOptions options;
+    options.ReadFormatOptions(Args);
     options.PixelsPerInch = Args.Number(QStringLiteral("dpi"), 1, 2400, 0);
     options.SourceName = form;
     TPageRange pages;
@@ -403,6 +409,14 @@ int RunRun(const TArguments& Args)
         OpenMasterData(*report->Page(), form);
         return RunWithPreview(*report, form);
     }
+    if (toCsv) {
+        // The rows are taken from the detail bands while the report runs.
+        std::unique_ptr<TKelCsvCollector> csv;
+        WithSubject(form, [&] { csv = std::make_unique<TKelCsvCollector>(*report->Page()); });
+        RunReport(*report, pages, form);
+        WithSubject(output, [&] { csv->SaveToFile(output); });
+        return ExitSuccess;
+    }
     std::unique_ptr<TIvoIvoFile> file = RunReport(*report, pages, form);
 
     if (toFile) {
@@ -422,14 +436,18 @@ const TCommandRegistration Registration(
     TCommandDefinition{
         QStringLiteral("run"),
         QStringLiteral("FORM.kfm [-o OUT] [--printer NAME] [--preview] [--db PATH] [--param NAME=VALUE]... [--pages A-B] "
-                       "[--dpi N]"),
+                       "[--dpi N] [--sheet-per-page] [--headers-once] [--file-per-page]"),
         QStringLiteral("Run the report of a form and write its pages as a page file, PDF, PNG or SVG, print them or "
                        "show them, or write it as an RTF document"),
         QStringLiteral(
             "Loads the form, runs its report against its data without asking\n"
             "anything, and writes the pages in the format OUT's extension names\n"
-            "(.ivo, .pdf, .png, .svg; see ivo export --help). Without -o the\n"
-            "report goes to FORM.pdf in the current folder.\n"
+            "(.ivo, .pdf, .png, .svg, .xlsx, .html; see ivo export --help). Without\n"
+            "-o the report goes to FORM.pdf in the current folder.\n"
+            "An OUT ending in .csv writes the values the detail band's variable\n"
+            "and total labels print, one row per printed detail band, under a\n"
+            "header row of their captions (the page header's text labels above\n"
+            "them); UTF-8, quoted as RFC 4180 asks.\n"
             "An OUT ending in .rtf runs the report as an RTF document, whatever\n"
             "output type the form has: every band a paragraph, every label a tab\n"
             "stop and a run of text in its font, on the form's paper and margins.\n"
@@ -451,8 +469,9 @@ const TCommandRegistration Registration(
             "the property and the column. An error met while the report runs (a database\n"
             "that cannot open, a failing query, a label that raises, a page setup\n"
             "without room to print) fails the command and nothing is written. A\n"
-            "variable whose data set lacks its field is warned about."),
-        {
+            "variable whose data set lacks its field is warned about, and so is a\n"
+            "bar code whose data its kind cannot encode (it prints nothing)."),
+        WithOutputFormatOptions({
             {QStringLiteral("output"), QLatin1Char('o'), QStringLiteral("OUT"), QStringLiteral("The file to write (its extension chooses the format)")},
             {QStringLiteral("printer"), QLatin1Char('p'), QStringLiteral("NAME"), QStringLiteral("Print the pages on this printer")},
             {QStringLiteral("preview"), QChar(), QString(), QStringLiteral("Show the report in the viewer while it is generated")},
@@ -460,7 +479,7 @@ const TCommandRegistration Registration(
             {QStringLiteral("param"), QChar(), QStringLiteral("NAME=VALUE"), QStringLiteral("A query parameter's value (repeatable)"), true},
             {QStringLiteral("pages"), QChar(), QStringLiteral("A-B"), QStringLiteral("Only these pages: 3, 2-5, 4- (to the end) or -3 (from the start)")},
             {QStringLiteral("dpi"), QChar(), QStringLiteral("N"), QStringLiteral("Resolution of PDF, PNG and SVG output (defaults 600, 150, 96)")},
-        },
+        }),
         1,
         1,
     },

@@ -266,6 +266,15 @@ public:
     bool PrintOk();
     bool RichTextOutput() const override { return FOutputType == otRichText; }
     bool TextDriverCompatibility() const override { return FPageSetup->TextDriverCompatibility(); }
+    // What labels reported while the report ran (each once): a bar code whose
+    // data it cannot encode, for one. A run starts with none.
+    void ReportProblem(const QString& Text) override
+    {
+        if (!FProblems.contains(Text))
+            FProblems << Text;
+    }
+    const QStringList& Problems() const { return FProblems; }
+    void ClearProblems() { FProblems.clear(); }
 
     // --- Document operations of a pass ---
     void PageStart();
@@ -394,6 +403,7 @@ private:
     std::vector<TKelBand*> FOverLayList;
     bool FTwoPass = false;
     TKelOutputType FOutputType = otNormal;
+    QStringList FProblems;
     QString FIvoFileName;
     QString FDescription;
     QString FRtfFile;

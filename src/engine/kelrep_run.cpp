@@ -79,6 +79,8 @@ bool TKelReport::Designing() const
 void TKelReport::Run()
 {
     FExceptionText.clear();
+    if (FPage)
+        FPage->ClearProblems();
     if (InitReport()) {
         while (FPrinting) {
             ProcessReport();

@@ -73,6 +73,9 @@ public:
     virtual bool TextDriverCompatibility() const { return false; }
     // True while the page writes rich text rather than drawing pages.
     virtual bool RichTextOutput() const { return false; }
+    // A label that printed nothing because its value cannot be shown (a bar
+    // code of invalid data) says why; the run keeps the problems it hears.
+    virtual void ReportProblem(const QString& Text) {}
 
 protected:
     ~TKelLabelPage() = default;
@@ -221,6 +224,9 @@ public:
     int32_t YPos() const { return GetYPos(); }
     QString DataNow() { return GetDataNow(); }
     QString DisplayText() { return GetDisplayText(); }
+    // The one line the label prints at this moment of a run (its value,
+    // formatted as it prints).
+    QString ValueText() { return PrintedText(); }
     bool PrintOk() { return GetPrintOk(); }
 
     // --- Helpers of the drawing ---
@@ -674,12 +680,21 @@ private:
 
 // --- Bar codes ---
 
-enum TKelBarCodeType : uint8_t { bct3of9, bct2of5 };
+// The kinds from bctCode128 on are encoded by libzint; their ordinals are the
+// TIvoSymbology numbers of ivoctrl.h, so stored forms and page files agree.
+enum TKelBarCodeType : uint8_t { bct3of9, bct2of5, bctCode128, bctEan13, bctUpcA, bctQrCode, bctDataMatrix, bctPdf417 };
 enum TKelDirection : uint8_t { bdVertical, bdHorizontal };
 
-// The text of a variable as a Code 39 or Interleaved 2 of 5 bar code. The
-// label places the code in its box and hands the canvas one bar code call;
-// the bars are drawn on the real device, whole device pixels wide.
+// The text of a variable as a bar code. The label places the code in its
+// box and hands the canvas one bar code call; the bars are drawn on the
+// real device, whole device pixels wide.
+//
+// For the libzint kinds NarrowWidth is the width of one module (WideWidth
+// is not used), SymbolSize picks the symbol's size where the symbology has
+// sizes (0: as the data needs), and HumanReadable prints the code's text
+// under the bars in the label's font where the symbology defines one.
+// Data the kind cannot encode prints no code: the label reports the problem
+// to its page and the rest of the report prints on.
 class TKelBarCodeLabel : public TKelLabel {
     IVO_CLASS(TKelBarCodeLabel, TKelLabel)
 
@@ -712,9 +727,17 @@ public:
     void SetBarCodeType(TKelBarCodeType Value);
     bool WidthInInches_1000() const { return FWidthInInches_1000; }
     void SetWidthInInches_1000(bool Value);
+    bool HumanReadable() const { return FHumanReadable; }
+    void SetHumanReadable(bool Value);
+    int32_t SymbolSize() const { return FSymbolSize; }
+    void SetSymbolSize(int32_t Value);
 
 protected:
     QString GetDisplayText() override;
+
+private:
+    void PrintSymbol(TIvoCanvas& IvoCanvas, const TRect& Rect, const QString& Data);
+    void ReportProblem(const QString& Text) const;
 
 private:
     TKelVar* FVariable = nullptr;
@@ -724,6 +747,8 @@ private:
     std::unique_ptr<TBrush> FBarCodeBrush;
     TKelBarCodeType FBarCodeType = bct3of9;
     bool FWidthInInches_1000 = false;
+    bool FHumanReadable = false;
+    int32_t FSymbolSize = 0;
 };
 
 }  // namespace ivo

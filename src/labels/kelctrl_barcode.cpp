@@ -2,6 +2,7 @@
 
 #include "labels/kelctrl.h"
 
+#include "labels/ivomemou.h"
 #include "output/ivoctrl.h"
 #include "output/ivoout.h"
 
@@ -74,6 +75,22 @@ void TKelBarCodeLabel::SetWidthInInches_1000(bool Value)
     LabelChanged(this);
 }
 
+void TKelBarCodeLabel::SetHumanReadable(bool Value)
+{
+    if (FHumanReadable == Value)
+        return;
+    FHumanReadable = Value;
+    LabelChanged(this);
+}
+
+void TKelBarCodeLabel::SetSymbolSize(int32_t Value)
+{
+    if (FSymbolSize == Value)
+        return;
+    FSymbolSize = Value;
+    LabelChanged(this);
+}
+
 QString TKelBarCodeLabel::GetDisplayText()
 {
     return FVariable ? FVariable->Name() : QStringLiteral("Fill in variable.");
@@ -101,6 +118,10 @@ void TKelBarCodeLabel::PrintLabel(TIvoCanvas& IvoCanvas, const TRect& Rect, int3
     // border included.
     if (!FVariable || !FVariable->Active() || !FVariable->Data()) {
         PrintOneLine(IvoCanvas, Rect, GetDisplayText());
+        return;
+    }
+    if (IvoIsSymbology(FBarCodeType)) {
+        PrintSymbol(IvoCanvas, Rect, FVariable->AsString());
         return;
     }
     InitPrint(IvoCanvas, Rect);
@@ -131,6 +152,72 @@ void TKelBarCodeLabel::PrintLabel(TIvoCanvas& IvoCanvas, const TRect& Rect, int3
         IvoCanvas.Print3of9Barcode(Rect.Left + x, Rect.Top + y, barWidth, barHeight, FNarrowWidth, FWideWidth,
                                    FWidthInInches_1000, vertical, text);
     PrintBorder(IvoCanvas, Rect);
+}
+
+// The symbol is encoded here as well as where it is drawn: here to place it
+// by its size and to report data it cannot take, there (on any device, from
+// the recorded data) to draw its modules.
+void TKelBarCodeLabel::PrintSymbol(TIvoCanvas& IvoCanvas, const TRect& Rect, const QString& Data)
+{
+    InitPrint(IvoCanvas, Rect);
+    const TIvoSymbol symbol = IvoEncodeSymbol(FBarCodeType, Data, FSymbolSize);
+    if (!symbol.Error.isEmpty()) {
+        ReportProblem(symbol.Error);
+        PrintBorder(IvoCanvas, Rect);
+        return;
+    }
+    const bool vertical = FDirection == bdVertical;
+    const int ppi = GetPPI();
+    const int module = IvoModulePixels(FNarrowWidth, FWidthInInches_1000, ppi);
+    const int margin = BorderMargin();
+    // The text goes under a horizontal code only: a turned text would need
+    // a turned font on every device.
+    const bool withText = FHumanReadable && !vertical && IvoSymbologyHasText(FBarCodeType) && !symbol.Text.isEmpty();
+    const int textHeight = withText ? int(IvoMeasureFontMetrics(*Font(), ppi).tmHeight) : 0;
+    const int across = vertical ? Width() - 2 * margin : Height() - 2 * margin - textHeight;
+    const TSize extent = IvoSymbolExtent(symbol, module, std::max(across, 1));
+    const int along = extent.cx;
+    const int thickness = extent.cy;
+    int x = margin;
+    int y = margin;
+    if (vertical) {
+        if (AlignVertical() == laMiddle || AlignVertical() == laCenterVert)
+            y = (Height() - along) / 2;
+        else if (AlignVertical() == laBottom)
+            y = Height() - along - margin;
+        if (AlignHorizontal() == laCenter)
+            x = (Width() - thickness) / 2;
+        else if (AlignHorizontal() == laRight)
+            x = Width() - thickness - margin;
+    } else {
+        if (AlignHorizontal() == laCenter)
+            x = (Width() - along) / 2;
+        else if (AlignHorizontal() == laRight)
+            x = Width() - along - margin;
+        const int height = thickness + textHeight;
+        if (AlignVertical() == laMiddle || AlignVertical() == laCenterVert)
+            y = (Height() - height) / 2;
+        else if (AlignVertical() == laBottom)
+            y = Height() - height - margin;
+    }
+    const int barWidth = vertical ? thickness : 0;
+    const int barHeight = vertical ? 0 : thickness;
+    IvoCanvas.SetBrush(*FBarCodeBrush);
+    IvoCanvas.PrintSymbol(FBarCodeType, FSymbolSize, Rect.Left + x, Rect.Top + y, barWidth, barHeight, FNarrowWidth,
+                          FWidthInInches_1000, vertical, Data);
+    if (withText) {
+        IvoCanvas.SetFont(*Font());
+        IvoCanvas.SetTextAlign(TA_CENTER | TA_TOP);
+        IvoCanvas.Textout(Rect.Left + x + along / 2, Rect.Top + y + thickness, symbol.Text);
+    }
+    PrintBorder(IvoCanvas, Rect);
+}
+
+void TKelBarCodeLabel::ReportProblem(const QString& Text) const
+{
+    TKelLabelPage* page = Page();
+    if (page && !Painting())
+        page->ReportProblem(QStringLiteral("label %1: %2").arg(Name(), Text));
 }
 
 void TKelBarCodeLabel::PrintRtf(TKelLabelPage*, TKelLabelRtf&, int32_t)

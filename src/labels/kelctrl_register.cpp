@@ -21,7 +21,8 @@ const QStringList CheckStyleNames{"csCross", "csCheck"};
 const QStringList ShapeTypeNames{"sstCircle", "sstEllipse", "sstRectangle", "sstRoundRect", "sstRoundSquare",
                                  "sstSquare"};
 const QStringList LineTypeNames{"ltHorizontal", "ltVertical", "ltDiagonalLeft", "ltDiagonalRight"};
-const QStringList BarCodeTypeNames{"bct3of9", "bct2of5"};
+const QStringList BarCodeTypeNames{"bct3of9",  "bct2of5",   "bctCode128",    "bctEan13",
+                                   "bctUpcA",  "bctQrCode", "bctDataMatrix", "bctPdf417"};
 const QStringList DirectionNames{"bdVertical", "bdHorizontal"};
 
 // A picture is stored as its graphic's class name (one length byte, then
@@ -198,7 +199,11 @@ IVO_REGISTER_CLASSES(Kelctrl)
         .Default(bct3of9)
         .Boolean("WidthInInches_1000", &TKelBarCodeLabel::WidthInInches_1000,
                  &TKelBarCodeLabel::SetWidthInInches_1000)
-        .Default(false);
+        .Default(false)
+        .Boolean("HumanReadable", &TKelBarCodeLabel::HumanReadable, &TKelBarCodeLabel::SetHumanReadable)
+        .Default(false)
+        .Integer("SymbolSize", &TKelBarCodeLabel::SymbolSize, &TKelBarCodeLabel::SetSymbolSize)
+        .Default(0);
 }
 
 }  // namespace ivo

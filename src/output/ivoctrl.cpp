@@ -237,6 +237,10 @@ std::unique_ptr<TIvoBarCode> IvoMakeBarCode(int RecordType)
 
 void IvoPrintBarcode(HDC DC, const TIvoBarcodeRequest& Request)
 {
+    if (Request.RecordType == rtPrintSymbol) {
+        IvoPrintSymbol(DC, Request);
+        return;
+    }
     std::unique_ptr<TIvoBarCode> code = IvoMakeBarCode(Request.RecordType);
     if (!code)
         return;

@@ -8,6 +8,10 @@
 //
 // No check character and no human-readable text are added; the quiet zone
 // is whatever room the caller leaves around the bars.
+//
+// The symbologies of later kinds (Code 128, EAN-13, UPC-A, QR code, Data
+// Matrix, PDF417) are encoded by libzint into a matrix of modules; the
+// modules are drawn the same way, each a whole number of device pixels.
 
 #include "host/devicecontext.h"
 #include "output/ivofile.h"
@@ -118,8 +122,72 @@ public:
 std::unique_ptr<TIvoBarCode> IvoMakeBarCode(int RecordType);
 
 // Draws the bar code a request describes on DC with the request's brush;
-// the drawer IvoDrawBarcode starts with.
+// the drawer IvoDrawBarcode starts with. A rtPrintSymbol request is drawn
+// by IvoPrintSymbol.
 void IvoPrintBarcode(HDC DC, const TIvoBarcodeRequest& Request);
+
+// --- Symbols encoded by libzint ---
+
+// The symbologies of the print-symbol record. The numbers are stored in
+// page files, and they are the label's bar code kinds of the same names.
+enum TIvoSymbology : int16_t {
+    isCode128 = 2,
+    isEan13 = 3,
+    isUpcA = 4,
+    isQrCode = 5,
+    isDataMatrix = 6,
+    isPdf417 = 7,
+};
+
+// True for a number of the list above.
+bool IvoIsSymbology(int Symbology);
+// "Code 128", "EAN-13", ...; empty for any other number.
+QString IvoSymbologyName(int Symbology);
+// True for the symbologies whose standard defines a human-readable text
+// under the bars (Code 128, EAN-13, UPC-A).
+bool IvoSymbologyHasText(int Symbology);
+// True for the symbologies drawn as one row of bars, whose bar length is
+// the height the caller gives rather than a number of modules.
+bool IvoSymbologyIsLinear(int Symbology);
+
+// An encoded symbol: Rows × Columns modules, row by row, and each row's
+// height in modules (linear codes: one row of height 0, which takes the
+// bar length). Error names the problem when the data cannot be encoded;
+// then the symbol has no modules.
+struct TIvoSymbol {
+    int Columns = 0;
+    int Rows = 0;
+    std::vector<uint8_t> Modules;       // 1 = dark
+    std::vector<int> RowHeights;
+    QString Text;                       // the human-readable text
+    QString Error;
+
+    bool Dark(int Row, int Column) const { return Modules[size_t(Row) * size_t(Columns) + size_t(Column)] != 0; }
+    // Modules down the symbol (the rows' heights added up).
+    int HeightInModules() const;
+};
+
+// Encodes Data (UTF-8 is taken as it is) in Symbology. Size chooses the
+// symbol's size where the symbology has sizes: the QR code version (1 to
+// 40), the Data Matrix size (1 to 30, libzint's numbering: 10 × 10 up), the
+// PDF417 data columns (1 to 30); 0 lets the data choose. EAN-13 takes 12
+// digits (13 with a check digit that must be right), UPC-A 11 (or 12).
+TIvoSymbol IvoEncodeSymbol(int Symbology, const QString& Data, int Size);
+
+// The module's width in device pixels: ModuleWidth pixels, or thousandths of
+// an inch with Inches at PixelsPerInch; never less than one pixel.
+int IvoModulePixels(int ModuleWidth, bool Inches, int PixelsPerInch);
+
+// The symbol's extent along its bars' direction (width of a horizontal
+// code) and across (its height, or Height for a linear one), in pixels of
+// modules ModulePixels wide.
+TSize IvoSymbolExtent(const TIvoSymbol& Symbol, int ModulePixels, int Height);
+
+// Draws the symbol a rtPrintSymbol request describes: the modules as filled
+// rectangles from (Left, Top), runs of dark modules in a row joined; a
+// vertical symbol is turned a quarter clockwise (read from top to bottom).
+// Data that cannot be encoded draws nothing.
+void IvoPrintSymbol(HDC DC, const TIvoBarcodeRequest& Request);
 
 }  // namespace ivo
 #pragma GCC visibility pop

@@ -571,6 +571,16 @@ void TIvoIvoFile::Print2of5Barcode(int Left, int Top, int Width, int Height, int
     WriteRecord(record);
 }
 
+void TIvoIvoFile::PrintSymbol(int Symbology, int Size, int Left, int Top, int Width, int Height, int ModuleWidth,
+                              bool Inches, bool Vertical, const QString& Data)
+{
+    TIvoRecPrintSymbol record;
+    record.Symbology = S(Symbology), record.Size = S(Size);
+    record.Left = S(Left), record.Top = S(Top), record.Width = S(Width), record.Height = S(Height);
+    record.ModuleWidth = S(ModuleWidth), record.Inches = Inches, record.Vertical = Vertical, record.Data = Data;
+    WriteRecord(record);
+}
+
 // --- Field writers ---
 
 namespace {

@@ -170,6 +170,10 @@ public:
                                   bool Inches, bool Vertical, const QString& BarData) {}
     virtual void Print2of5Barcode(int Left, int Top, int Width, int Height, int NarrowWidth, int WideWidth,
                                   bool Inches, bool Vertical, const QString& BarData) {}
+    // A libzint symbology (TIvoSymbology of ivoctrl.h); ModuleWidth in
+    // thousandths of an inch with Inches, else in pixels.
+    virtual void PrintSymbol(int Symbology, int Size, int Left, int Top, int Width, int Height, int ModuleWidth,
+                             bool Inches, bool Vertical, const QString& Data) {}
 };
 
 // Drawing services that pages need while they play (and the canvas on a
@@ -178,9 +182,11 @@ public:
 // an application puts its own drawer in their place. The rich-text drawer
 // is installed by the label layer; until then those records draw nothing.
 struct TIvoBarcodeRequest {
-    int16_t RecordType = 0;         // rtPrint3of9Barcode or rtPrint2of5Barcode
+    int16_t RecordType = 0;         // rtPrint3of9Barcode, rtPrint2of5Barcode or rtPrintSymbol
     int Left = 0, Top = 0, Width = 0, Height = 0;
-    int NarrowWidth = 0, WideWidth = 0;
+    int NarrowWidth = 0, WideWidth = 0;   // rtPrintSymbol: the module width in NarrowWidth
+    int16_t Symbology = 0;          // rtPrintSymbol only
+    int16_t Size = 0;               // rtPrintSymbol only
     bool Inches = false;            // widths in thousandths of an inch
     bool Vertical = false;
     QString Data;
@@ -273,6 +279,8 @@ public:
                           bool Vertical, const QString& BarData);
     void Print2of5Barcode(int Left, int Top, int Width, int Height, int NarrowWidth, int WideWidth, bool Inches,
                           bool Vertical, const QString& BarData);
+    void PrintSymbol(int Symbology, int Size, int Left, int Top, int Width, int Height, int ModuleWidth, bool Inches,
+                     bool Vertical, const QString& Data);
 
     // Appends any record of the list (the operations above do this).
     template <class R>

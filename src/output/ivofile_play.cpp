@@ -284,6 +284,14 @@ private:
                                       b.Vertical, b.Data);
     }
 
+    void Export(const TIvoRecPrintSymbol& R)
+    {
+        TIvoBarcodeRequest b;
+        if (Symbol(R, b))
+            FExport->PrintSymbol(b.Symbology, b.Size, b.Left, b.Top, b.Width, b.Height, b.NarrowWidth, b.Inches,
+                                 b.Vertical, b.Data);
+    }
+
     // --- Draw: the record on the device, when there is one ---
 
     void Draw(const TIvoRecSelectObject& R)
@@ -481,6 +489,13 @@ private:
     void Draw(const TIvoRecPrint3of9Barcode& R) { DrawBarcode(R, TIvoRecPrint3of9Barcode::Type); }
     void Draw(const TIvoRecPrint2of5Barcode& R) { DrawBarcode(R, TIvoRecPrint2of5Barcode::Type); }
 
+    void Draw(const TIvoRecPrintSymbol& R)
+    {
+        TIvoBarcodeRequest request;
+        if (Symbol(R, request) && DC && IvoDrawBarcode)
+            IvoDrawBarcode(DC, request);
+    }
+
     void DrawBarcode(const TIvoBarcodeFields& R, int16_t Type)
     {
         TIvoBarcodeRequest request;
@@ -634,6 +649,21 @@ private:
             Request.NarrowWidth = R.Vertical ? Y(R.NarrowWidth) : X(R.NarrowWidth);
             Request.WideWidth = R.Vertical ? Y(R.WideWidth) : X(R.WideWidth);
         }
+        return true;
+    }
+
+    // The symbol scaled like a bar code: its module width is the narrow
+    // width.
+    bool Symbol(const TIvoRecPrintSymbol& R, TIvoBarcodeRequest& Request) const
+    {
+        TIvoBarcodeFields fields;
+        fields.Left = R.Left, fields.Top = R.Top, fields.Width = R.Width, fields.Height = R.Height;
+        fields.NarrowWidth = R.ModuleWidth, fields.WideWidth = R.ModuleWidth;
+        fields.Inches = R.Inches, fields.Vertical = R.Vertical, fields.Data = R.Data;
+        if (!Barcode(fields, TIvoRecPrintSymbol::Type, Request))
+            return false;
+        Request.Symbology = R.Symbology;
+        Request.Size = R.Size;
         return true;
     }
 

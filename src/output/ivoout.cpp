@@ -493,16 +493,31 @@ TIvoBarcodeRequest BarcodeRequest(int16_t Type, int Left, int Top, int Width, in
 bool TIvoCanvas::DrawBarcodeOnDevice(int16_t Type, int Left, int Top, int Width, int Height, int NarrowWidth,
                                      int WideWidth, bool Inches, bool Vertical, const QString& BarData)
 {
+    return DrawRequestOnDevice(
+        BarcodeRequest(Type, Left, Top, Width, Height, NarrowWidth, WideWidth, Inches, Vertical, BarData));
+}
+
+bool TIvoCanvas::DrawRequestOnDevice(TIvoBarcodeRequest Request)
+{
     HDC dc = Device();
     if (!dc)
         return false;
     if (IvoDrawBarcode) {
-        TIvoBarcodeRequest request =
-            BarcodeRequest(Type, Left, Top, Width, Height, NarrowWidth, WideWidth, Inches, Vertical, BarData);
-        request.Brush = SelectBrush();
-        IvoDrawBarcode(dc, request);
+        Request.Brush = SelectBrush();
+        IvoDrawBarcode(dc, Request);
     }
     return true;
+}
+
+void TIvoCanvas::PrintSymbol(int Symbology, int Size, int Left, int Top, int Width, int Height, int ModuleWidth,
+                             bool Inches, bool Vertical, const QString& Data)
+{
+    TIvoBarcodeRequest request =
+        BarcodeRequest(rtPrintSymbol, Left, Top, Width, Height, ModuleWidth, ModuleWidth, Inches, Vertical, Data);
+    request.Symbology = int16_t(Symbology);
+    request.Size = int16_t(Size);
+    if (!DrawRequestOnDevice(request) && Recording())
+        File().PrintSymbol(Symbology, Size, Left, Top, Width, Height, ModuleWidth, Inches, Vertical, Data);
 }
 
 void TIvoCanvas::Print3of9Barcode(int Left, int Top, int Width, int Height, int NarrowWidth, int WideWidth,

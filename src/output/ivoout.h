@@ -119,6 +119,10 @@ public:
                           bool Vertical, const QString& BarData);
     void Print2of5Barcode(int Left, int Top, int Width, int Height, int NarrowWidth, int WideWidth, bool Inches,
                           bool Vertical, const QString& BarData);
+    // A libzint symbology (TIvoSymbology of ivoctrl.h) from (Left, Top); a
+    // linear code's bars are Height long (Width for a vertical one).
+    void PrintSymbol(int Symbology, int Size, int Left, int Top, int Width, int Height, int ModuleWidth, bool Inches,
+                     bool Vertical, const QString& Data);
 
     // --- State ---
     TIvoOutput* IvoOutput() const { return FIvoOutput; }
@@ -176,6 +180,7 @@ private:
     // canvas has no device (it records instead).
     bool DrawBarcodeOnDevice(int16_t Type, int Left, int Top, int Width, int Height, int NarrowWidth, int WideWidth,
                              bool Inches, bool Vertical, const QString& BarData);
+    bool DrawRequestOnDevice(TIvoBarcodeRequest Request);
     void ReplaceObject(HGDIOBJ& Held, const HGDIOBJ& Value, int StockObject);
 
     TIvoOutput* FIvoOutput = nullptr;

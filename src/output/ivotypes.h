@@ -407,6 +407,23 @@ struct TIvoRecPrint2of5Barcode : TIvoBarcodeFields {
     static constexpr int16_t Type = 45;
 };
 
+// A symbol of a libzint symbology (TIvoSymbology of ivoctrl.h): Size its
+// size option, ModuleWidth the width of one module.
+struct TIvoRecPrintSymbol {
+    static constexpr int16_t Type = 46;
+    int16_t Symbology = 0, Size = 0;
+    int16_t Left = 0, Top = 0, Width = 0, Height = 0, ModuleWidth = 0;
+    bool Inches = false;        // module width in thousandths of an inch, else pixels
+    bool Vertical = false;
+    QString Data;
+    template <class R, class F> static void Fields(R& r, F& f)
+    {
+        f("Symbology", r.Symbology); f("Size", r.Size);
+        f("Left", r.Left); f("Top", r.Top); f("Width", r.Width); f("Height", r.Height);
+        f("ModuleWidth", r.ModuleWidth); f("Inches", r.Inches); f("Vertical", r.Vertical); f("Data", r.Data);
+    }
+};
+
 struct TIvoRecPrinterInfo {
     static constexpr int16_t Type = 100;
     TIvoFilePrinterInfo Info;
@@ -450,6 +467,7 @@ struct TIvoRecPrinterSetup {
     X(PolyDrawType)         \
     X(Print3of9Barcode)     \
     X(Print2of5Barcode)     \
+    X(PrintSymbol)          \
     X(PrinterInfo)          \
     X(PrinterSetup)
 

@@ -162,7 +162,14 @@ TEST_F(IvoDemo, InvoiceNumbersReadBackFromTheirBarCodes)
         ASSERT_TRUE(pages[size_t(page - 1)].contains(number)) << "page " << page << " is invoice " << page;
         const TResult read = Start(QStringLiteral("zbarimg"),
                                    {"-q", Dir->filePath(QStringLiteral("invoice-%1.png").arg(page))});
-        EXPECT_EQ(read.Out.trimmed(), QStringLiteral("CODE-39:") + number) << "page " << page;
+        // The invoice number, and the payment QR code that names it.
+        QStringList symbols = read.Out.split(u'\n', Qt::SkipEmptyParts);
+        symbols.sort();
+        ASSERT_EQ(symbols.size(), 2) << read.Out.toStdString() << "page " << page;
+        EXPECT_EQ(symbols[0], QStringLiteral("CODE-39:") + number) << "page " << page;
+        EXPECT_TRUE(symbols[1].startsWith(QStringLiteral("QR-Code:Pay EUR ")) &&
+                    symbols[1].endsWith(QStringLiteral(", reference invoice ") + number))
+            << symbols[1].toStdString();
     }
 }
 

@@ -4,6 +4,8 @@
 #include "labels/kelctrl.h"
 
 #include "label_test_support.h"
+#include "labels/ivomemou.h"
+#include "output/ivoctrl.h"
 #include "rtf/ivoxdev.h"
 
 #include <gtest/gtest.h>
@@ -314,4 +316,186 @@ TEST(KelBarCodeLabel, ReadableDrawnStraightOnAPrinter)
     page.Label->PrintLabel(canvas, Bounds(100, 100, 2000, 300), 300);
     canvas.SetHandle(nullptr);
     EXPECT_EQ(Decode(SavePng(printer.Image(), dir, "printer.png")), QStringList{"CODE-39:INV-10042"});
+}
+
+// --- Symbologies encoded by libzint ---
+
+namespace {
+
+// The Debian interpreter, which has the distribution's Python modules.
+QString Python()
+{
+    const QString debian = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    return debian.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("python3")) : debian;
+}
+
+bool HaveZxing()
+{
+    if (Python().isEmpty())
+        return false;
+    QProcess probe;
+    probe.start(Python(), {QStringLiteral("-c"), QStringLiteral("import zxingcpp, PIL")});
+    return probe.waitForFinished(60000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+}
+
+// What the ZXing C++ decoder reads in the image file Path, "FORMAT:text"
+// per symbol, sorted. The decoder is shown what is drawn with a margin
+// around it, as a scanner frames a code: on a whole sheet at 300 pixels per
+// inch version 1.4 of it misses small Data Matrix symbols.
+QStringList DecodeZxing(const QString& Path)
+{
+    QProcess zxing;
+    zxing.start(Python(), {QStringLiteral("-c"),
+                           QStringLiteral("import sys, zxingcpp\nfrom PIL import Image, ImageOps\n"
+                                          "page = Image.open(sys.argv[1]).convert('L')\n"
+                                          "l, t, r, b = ImageOps.invert(page).getbbox()\n"
+                                          "framed = page.crop((l - 60, t - 60, r + 60, b + 60))\n"
+                                          "for r in zxingcpp.read_barcodes(framed):\n"
+                                          "    print(f'{r.format.name}:{r.text}')\n"),
+                           Path});
+    if (!zxing.waitForFinished(60000))
+        return {QStringLiteral("the decoder did not finish")};
+    QStringList symbols = QString::fromUtf8(zxing.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    symbols.sort();
+    return symbols;
+}
+
+struct SymbolCase {
+    const char* Name;
+    TKelBarCodeType Type;
+    TKelDirection Direction;
+    const char* Data;
+    const char* Read;       // what the decoder reports
+    bool ByZxing;           // zbar reads neither Data Matrix nor PDF417
+};
+
+const SymbolCase SymbolCases[] = {
+    {"Code128", bctCode128, bdHorizontal, "Ivo-128 abc", "CODE-128:Ivo-128 abc", false},
+    {"Code128Vertical", bctCode128, bdVertical, "UP-DOWN 42", "CODE-128:UP-DOWN 42", false},
+    // The check digit is added to twelve digits.
+    {"Ean13", bctEan13, bdHorizontal, "400638133393", "EAN-13:4006381333931", false},
+    {"Ean13WithCheckDigit", bctEan13, bdHorizontal, "9780201379624", "EAN-13:9780201379624", false},
+    // zbar reads a UPC-A code as the EAN-13 code of a leading zero.
+    {"UpcA", bctUpcA, bdHorizontal, "03600029145", "EAN-13:0036000291452", false},
+    {"QrCode", bctQrCode, bdHorizontal, "Pay EUR 12.50 to Demo shop, reference 10042",
+     "QR-Code:Pay EUR 12.50 to Demo shop, reference 10042", false},
+    {"QrCodeVertical", bctQrCode, bdVertical, "turned a quarter", "QR-Code:turned a quarter", false},
+    {"DataMatrix", bctDataMatrix, bdHorizontal, "DM 12345 data", "DataMatrix:DM 12345 data", true},
+    {"Pdf417", bctPdf417, bdHorizontal, "PDF417 text 42", "PDF417:PDF417 text 42", true},
+};
+
+}  // namespace
+
+class KelSymbolDecoded : public testing::TestWithParam<SymbolCase> {};
+
+TEST_P(KelSymbolDecoded, ReadBackFromAPngAt300PixelsPerInch)
+{
+    const SymbolCase& c = GetParam();
+    if (c.ByZxing ? !HaveZxing() : !HaveZbar())
+        GTEST_SKIP() << (c.ByZxing ? "python3-zxing-cpp" : "zbarimg (zbar-tools)") << " is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    LabelReport r;
+    TKelExprVar* data = Feed(r, "Data", dtypeString, {QString::fromUtf8(c.Data)});
+    auto* label = r.Add<TKelBarCodeLabel>(40, 0, 400, 200);
+    label->SetVariable(data);
+    label->SetBarCodeType(c.Type);
+    label->SetDirection(c.Direction);
+    label->SetWidthInInches_1000(true);
+    label->SetNarrowWidth(15);
+    Advance({data});
+    label->Print(r.Page, 400);
+    ASSERT_EQ(Only(r.Rec.Records(), {"PrintSymbol"}).size(), 1);
+    EXPECT_TRUE(r.Page->Problems().isEmpty()) << r.Page->Problems().join("; ").toStdString();
+    const QString png = ExportPng(r, dir, 300);
+    EXPECT_EQ(c.ByZxing ? DecodeZxing(png) : Decode(png), QStringList{QString::fromUtf8(c.Read)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, KelSymbolDecoded, testing::ValuesIn(SymbolCases),
+                         [](const testing::TestParamInfo<SymbolCase>& Info) { return std::string(Info.param.Name); });
+
+struct InvalidSymbolCase {
+    const char* Name;
+    TKelBarCodeType Type;
+    int Size;
+    const char* Data;
+    const char* Problem;
+};
+
+const InvalidSymbolCase InvalidSymbolCases[] = {
+    {"EanCheckDigit", bctEan13, 0, "4006381333932", "label Code: EAN-13 cannot encode \"4006381333932\": Invalid check digit"},
+    {"EanFiveDigits", bctEan13, 0, "40063", "label Code: EAN-13 takes 12 digits, or 13 with the check digit, not \"40063\""},
+    {"UpcLetters", bctUpcA, 0, "0360002914A", "label Code: UPC-A takes 11 digits"},
+    {"QrTooMuchForItsSize", bctQrCode, 1, "This text is far too long for a QR code of version one",
+     "label Code: QR code cannot encode"},
+    {"QrSizeOutOfRange", bctQrCode, 41, "x", "label Code: QR code: size 41 is outside 0 to 40"},
+};
+
+class KelSymbolInvalid : public testing::TestWithParam<InvalidSymbolCase> {};
+
+TEST_P(KelSymbolInvalid, PrintsNoCodeAndTellsThePageWhy)
+{
+    const InvalidSymbolCase& c = GetParam();
+    LabelReport r;
+    TKelExprVar* data = Feed(r, "Data", dtypeString, {QString::fromUtf8(c.Data)});
+    auto* label = r.Add<TKelBarCodeLabel>(0, 0, 300, 120);
+    label->SetName("Code");
+    label->SetVariable(data);
+    label->SetBarCodeType(c.Type);
+    label->SetSymbolSize(c.Size);
+    label->SetHumanReadable(true);
+    Advance({data});
+    label->Print(r.Page, 200);
+    const QStringList records = r.Rec.Records();
+    EXPECT_TRUE(Only(records, {"PrintSymbol", "Textout"}).isEmpty()) << records.join("\n").toStdString();
+    ASSERT_EQ(r.Page->Problems().size(), 1);
+    EXPECT_TRUE(r.Page->Problems().front().startsWith(QString::fromUtf8(c.Problem)))
+        << r.Page->Problems().front().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KelSymbolInvalid, testing::ValuesIn(InvalidSymbolCases),
+                         [](const testing::TestParamInfo<InvalidSymbolCase>& Info) { return std::string(Info.param.Name); });
+
+TEST(KelSymbolLabel, HumanReadableTextIsCentredUnderTheBars)
+{
+    LabelReport r;
+    TKelExprVar* data = Feed(r, "Data", dtypeString, {"400638133393"});
+    auto* label = r.Add<TKelBarCodeLabel>(0, 0, 300, 80);
+    label->SetVariable(data);
+    label->SetBarCodeType(bctEan13);
+    label->SetNarrowWidth(2);   // 95 modules: 190 pixels
+    label->SetHumanReadable(true);
+    label->SetAlignHorizontal(laCenter);
+    label->SetAlignVertical(laTop);
+    Advance({data});
+    label->Print(r.Page, 200);
+    const QStringList records = r.Rec.Records();
+    // (300 − 190) div 2 = 55 from the label's left; the text's line is
+    // taken from the bars' length.
+    const QStringList symbols = Only(records, {"PrintSymbol"});
+    ASSERT_EQ(symbols.size(), 1);
+    const int textHeight = int(IvoMeasureFontMetrics(*label->Font(), 96).tmHeight);
+    EXPECT_EQ(symbols.front(), QStringLiteral("PrintSymbol 3/0 105,102 0x%1 2 400638133393").arg(80 - 4 - textHeight));
+    EXPECT_EQ(Only(records, {"Textout"}), QStringList{QStringLiteral("Textout 200,%1 4006381333931").arg(102 + 80 - 4 - textHeight)})
+        << "the code's text, check digit included, under the middle of the bars";
+}
+
+TEST(KelSymbolLabel, QrCodeWithoutTextAndSizedByItsModules)
+{
+    LabelReport r;
+    TKelExprVar* data = Feed(r, "Data", dtypeString, {"hello"});
+    auto* label = r.Add<TKelBarCodeLabel>(0, 0, 300, 200);
+    label->SetVariable(data);
+    label->SetBarCodeType(bctQrCode);
+    label->SetNarrowWidth(3);
+    label->SetHumanReadable(true);  // a QR code defines no text
+    label->SetAlignHorizontal(laRight);
+    Advance({data});
+    label->Print(r.Page, 200);
+    const QStringList records = r.Rec.Records();
+    EXPECT_TRUE(Only(records, {"Textout"}).isEmpty());
+    // 21 modules of 3 pixels: 63; right-aligned: 300 − 63 − 2 = 235, at the
+    // bottom: 200 − 63 − 2 = 135. Both
+    // sizes are zero: a symbol has its own.
+    EXPECT_EQ(Only(records, {"PrintSymbol"}), QStringList{"PrintSymbol 5/0 285,235 0x63 3 hello"});
 }

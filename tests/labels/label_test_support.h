@@ -101,6 +101,20 @@ struct RecordDump {
     }
     void operator()(const TIvoRecPrint3of9Barcode& r) { Barcode("Print3of9Barcode", r); }
     void operator()(const TIvoRecPrint2of5Barcode& r) { Barcode("Print2of5Barcode", r); }
+    void operator()(const TIvoRecPrintSymbol& r)
+    {
+        Lines << QStringLiteral("PrintSymbol %1/%2 %3,%4 %5x%6 %7%8%9 %10")
+                     .arg(r.Symbology)
+                     .arg(r.Size)
+                     .arg(r.Left)
+                     .arg(r.Top)
+                     .arg(r.Width)
+                     .arg(r.Height)
+                     .arg(r.ModuleWidth)
+                     .arg(r.Inches ? QStringLiteral(" inches") : QString())
+                     .arg(r.Vertical ? QStringLiteral(" vertical") : QString())
+                     .arg(r.Data);
+    }
     void operator()(const TIvoRecSelectObject&) {}
     void operator()(const TIvoRecPageStart&) {}
     void operator()(const TIvoRecPrinterInfo&) {}

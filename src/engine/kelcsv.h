@@ -1,0 +1,64 @@
+#pragma once
+
+// Plain data from a report run: the values the detail band's labels print,
+// one CSV row per printed detail band, under a header row of the columns'
+// captions.
+//
+// A page file keeps drawings, not bands, so the rows are taken while the
+// report runs: the collector listens to the detail band's OnAfterPrint (and
+// calls the handler that was there). The columns are the detail band's
+// variable and total labels from left to right; each one's caption is the
+// text label of the page header (or of the report header) whose span across
+// the page matches its own best (the most shared of the two spans' union),
+// else the label's name. The values
+// are the texts the labels print, display formats applied.
+//
+// The file is UTF-8 without a byte-order mark, fields are separated by
+// commas and quoted per RFC 4180 (a field holding a comma, a quote, a line
+// break or leading or trailing spaces is put in quotes, its quotes doubled),
+// and lines end in CR LF.
+
+#include "engine/kelrep.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+#pragma GCC visibility push(default)
+namespace ivo {
+
+class TKelCsvCollector {
+public:
+    // Listens to Page's detail band until destroyed. Raises EInvalidOperation
+    // when the page has no detail band.
+    explicit TKelCsvCollector(TKelPage& Page);
+    ~TKelCsvCollector();
+    TKelCsvCollector(const TKelCsvCollector&) = delete;
+    TKelCsvCollector& operator=(const TKelCsvCollector&) = delete;
+
+    const QStringList& Header() const { return FHeader; }
+    const std::vector<QStringList>& Rows() const { return FRows; }
+    // The header and the rows as CSV text.
+    QString Text() const;
+    // Writes Text to FileName in UTF-8; an existing file is replaced only
+    // when the new one is whole. Raises EFCreateError naming the file.
+    void SaveToFile(const QString& FileName) const;
+
+private:
+    void TakeRow();
+
+    TKelPage& FPage;
+    TKelBand& FBand;
+    TKelBandPrintEvent FFormAfterPrint;
+    std::vector<TKelLabel*> FColumns;
+    QStringList FHeader;
+    std::vector<QStringList> FRows;
+    int FPass = -1;
+};
+
+// One CSV field quoted as RFC 4180 asks.
+QString KelCsvField(const QString& Value);
+
+}  // namespace ivo
+#pragma GCC visibility pop
