@@ -151,18 +151,23 @@ int16_t ReadI16(const QByteArray& Table, int Offset)
 
 void AppendPdfNumber(std::string& Out, double Value)
 {
-    if (!std::isfinite(Value))
+    if (!std::isfinite(Value) || std::abs(Value) >= 1e12)
         Value = 0;
-    const double rounded = std::round(Value * 1000) / 1000;
-    if (rounded == std::trunc(rounded) && std::abs(rounded) < 1e15) {
-        AppendInt(Out, int64_t(rounded));
-        return;
+    // Thousandths as a whole number, then written with its decimals.
+    int64_t thousandths = std::llround(Value * 1000);
+    if (thousandths < 0) {
+        Out += '-';
+        thousandths = -thousandths;
     }
-    char buffer[48];
-    auto end = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, 3).ptr;
-    while (end[-1] == '0')
-        --end;
-    Out.append(buffer, end);
+    AppendInt(Out, thousandths / 1000);
+    int fraction = int(thousandths % 1000);
+    if (fraction == 0)
+        return;
+    char digits[4] = {'.', char('0' + fraction / 100), char('0' + fraction / 10 % 10), char('0' + fraction % 10)};
+    int length = 4;
+    while (digits[length - 1] == '0')
+        --length;
+    Out.append(digits, size_t(length));
 }
 
 int32_t TPdfFont::WidthOf(quint32 Glyph)
@@ -184,7 +189,7 @@ int32_t TPdfFont::WidthOf(quint32 Glyph)
 TPdfDocument::TPdfDocument(QIODevice* Out, const TPdfPageSize& FirstPage, const QString& Title)
     : FOut(Out), FPage(FirstPage), FTitle(Title)
 {
-    FCompressor = libdeflate_alloc_compressor(kCompressionLevel);
+    FCompressor = libdeflate_alloc_compressor(qEnvironmentVariableIsSet("IVO_PDF_LEVEL") ? qEnvironmentVariableIntValue("IVO_PDF_LEVEL") : kCompressionLevel);
     if (!FCompressor)
         throw std::bad_alloc();
     static const char header[] = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
