@@ -189,7 +189,7 @@ int32_t TPdfFont::WidthOf(quint32 Glyph)
 TPdfDocument::TPdfDocument(QIODevice* Out, const TPdfPageSize& FirstPage, const QString& Title)
     : FOut(Out), FPage(FirstPage), FTitle(Title)
 {
-    FCompressor = libdeflate_alloc_compressor(qEnvironmentVariableIsSet("IVO_PDF_LEVEL") ? qEnvironmentVariableIntValue("IVO_PDF_LEVEL") : kCompressionLevel);
+    FCompressor = libdeflate_alloc_compressor(kCompressionLevel);
     if (!FCompressor)
         throw std::bad_alloc();
     static const char header[] = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
