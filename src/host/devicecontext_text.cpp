@@ -464,7 +464,10 @@ bool TDeviceContext::DrawTextToPdf(int X, int Y, int Left, int Baseline, int Wid
         matrix.rotate(-cache.LogFont.lfEscapement / 10.0);
     matrix *= device;
 
-    TPdfClip clip;
+    // Kept between calls: its rectangles' storage is reused.
+    thread_local TPdfClip clip;
+    clip.On = false;
+    clip.Rects.clear();
     if (FState.Clipped) {
         clip.On = true;
         for (const TRect& r : FState.ClipRects)
@@ -478,13 +481,13 @@ bool TDeviceContext::DrawTextToPdf(int X, int Y, int Left, int Baseline, int Wid
             clip.On = true;
             clip.Rects.push_back(area);
         } else {
-            std::vector<QRectF> inside;
+            size_t kept = 0;
             for (const QRectF& r : clip.Rects) {
                 const QRectF both = r.intersected(area);
                 if (!both.isEmpty())
-                    inside.push_back(both);
+                    clip.Rects[kept++] = both;
             }
-            clip.Rects = std::move(inside);
+            clip.Rects.resize(kept);
         }
     }
 

@@ -90,6 +90,12 @@ void AppendMatrix(std::string& Out, const QTransform& M)
     AppendPdfNumber(Out, M.dy());
 }
 
+// A number as AppendPdfNumber writes it.
+double RoundedThousandths(double Value)
+{
+    return std::isfinite(Value) ? double(std::llround(Value * 1000)) / 1000 : 0;
+}
+
 double Scale(const QTransform& M)
 {
     return std::sqrt(std::abs(M.determinant()));
@@ -183,6 +189,7 @@ void TPdfPaintEngine::UseClip(const TPdfClip& Clip)
 
 void TPdfPaintEngine::WriteClip(const TPdfClip& Clip)
 {
+    FDocument.EndText();
     std::string& out = FDocument.Content();
     out += "Q\nq\n";
     TPdfDocument::TEmitted& emitted = FDocument.Emitted();
@@ -354,6 +361,7 @@ void TPdfPaintEngine::drawPath(const QPainterPath& Path)
     if (FDocument.Finished() || Path.isEmpty())
         return;
     UsePainterClip();
+    FDocument.EndText();
     // Hatched, gradient and texture brushes fill in their colour.
     const bool fill = FBrush.style() != Qt::NoBrush;
     if (fill)
@@ -377,6 +385,7 @@ void TPdfPaintEngine::drawRects(const QRectF* Rects, int Count)
         return;
     }
     UsePainterClip();
+    FDocument.EndText();
     const bool fill = FBrush.style() != Qt::NoBrush;
     if (fill)
         SetFillColor(FBrush.color());
@@ -405,6 +414,7 @@ void TPdfPaintEngine::drawLines(const QLineF* Lines, int Count)
     if (FDocument.Finished() || Count <= 0)
         return;
     UsePainterClip();
+    FDocument.EndText();
     if (!SetStroke())
         return;
     std::string& out = FDocument.Content();
@@ -430,6 +440,7 @@ void TPdfPaintEngine::drawPolygon(const QPointF* Points, int Count, PolygonDrawM
     if (FDocument.Finished() || Count <= 0)
         return;
     UsePainterClip();
+    FDocument.EndText();
     const bool fill = Mode != PolylineMode && FBrush.style() != Qt::NoBrush;
     if (fill)
         SetFillColor(FBrush.color());
@@ -465,6 +476,7 @@ void TPdfPaintEngine::drawPoints(const QPointF* Points, int Count)
     if (FDocument.Finished() || Count <= 0 || FPen.style() == Qt::NoPen)
         return;
     UsePainterClip();
+    FDocument.EndText();
     // A point is a square as wide as the pen (a pixel for thin pens).
     const double width = std::max(1.0, FPen.isCosmetic() ? FPen.widthF() : FPen.widthF() * Scale(FMatrix));
     SetFillColor(FPen.color());
@@ -494,6 +506,7 @@ void TPdfPaintEngine::drawImage(const QRectF& Target, const QImage& Image, const
     if (part.isEmpty())
         return;
     UsePainterClip();
+    FDocument.EndText();
     if (FOpacity < 1)
         SetAlpha(std::clamp(int(std::lround(255 * FOpacity)), 0, 255), FDocument.Emitted().StrokeAlpha);
     else if (FDocument.Emitted().FillAlpha != 255)
@@ -520,6 +533,7 @@ void TPdfPaintEngine::drawTextItem(const QPointF& Origin, const QTextItem& Item)
         return;
     }
     UsePainterClip();
+    FDocument.EndText();
     QTransform matrix = QTransform::fromTranslate(Origin.x(), Origin.y()) * FMatrix;
     DrawText(matrix, text, Item.font(), Item.renderFlags() & QTextItem::RightToLeft, nullptr, FPen.color(),
              FPainterClip, Item.width());
@@ -636,7 +650,11 @@ void TPdfPaintEngine::DrawGlyphs(const QTransform& Matrix, const TPdfGlyphRun& R
         return;
     std::string& out = FDocument.Content();
     TPdfDocument::TEmitted& emitted = FDocument.Emitted();
-    out += "BT\n";
+    if (!emitted.InText) {
+        out += "BT\n";
+        emitted.InText = true;
+        emitted.LineKnown = false;
+    }
     if (emitted.Font != font.Number || emitted.FontSize != size) {
         emitted.Font = font.Number;
         emitted.FontSize = size;
@@ -654,8 +672,26 @@ void TPdfPaintEngine::DrawGlyphs(const QTransform& Matrix, const TPdfGlyphRun& R
         const QTransform text(Matrix.m11(), Matrix.m12(), -Matrix.m21(), -Matrix.m22(),
                               Matrix.m11() * Run.X[i] + Matrix.m21() * y + Matrix.dx(),
                               Matrix.m12() * Run.X[i] + Matrix.m22() * y + Matrix.dy());
-        AppendMatrix(out, text);
-        out += " Tm\n[<";
+        const QTransform& line = emitted.Line;
+        if (emitted.LineKnown && text.m11() == line.m11() && text.m22() == line.m22() && text.m12() == 0 &&
+            text.m21() == 0 && line.m12() == 0 && line.m21() == 0 && text.m11() != 0 && text.m22() != 0) {
+            // The same orientation as the line before: a move from its start.
+            AppendPdfNumber(out, (text.dx() - line.dx()) / text.m11());
+            out += ' ';
+            AppendPdfNumber(out, (text.dy() - line.dy()) / text.m22());
+            out += " Td\n[<";
+            // Td moves by what was written, rounded: the line keeps that.
+            emitted.Line = QTransform(text.m11(), 0, 0, text.m22(),
+                                      line.dx() + RoundedThousandths((text.dx() - line.dx()) / text.m11()) * text.m11(),
+                                      line.dy() + RoundedThousandths((text.dy() - line.dy()) / text.m22()) * text.m22());
+        } else {
+            AppendMatrix(out, text);
+            out += " Tm\n[<";
+            emitted.Line = QTransform(RoundedThousandths(text.m11()), RoundedThousandths(text.m12()),
+                                      RoundedThousandths(text.m21()), RoundedThousandths(text.m22()),
+                                      RoundedThousandths(text.dx()), RoundedThousandths(text.dy()));
+            emitted.LineKnown = true;
+        }
         int j = i;
         for (; j < Run.Count; ++j) {
             if (j > i && Run.Y && Run.Y[j] != y)
@@ -689,7 +725,6 @@ void TPdfPaintEngine::DrawGlyphs(const QTransform& Matrix, const TPdfGlyphRun& R
         out += ">] TJ\n";
         i = j;
     }
-    out += "ET\n";
 }
 
 void TPdfPaintEngine::FillRect(const QTransform& Matrix, const QRectF& Rect, const QColor& Color,
@@ -698,6 +733,7 @@ void TPdfPaintEngine::FillRect(const QTransform& Matrix, const QRectF& Rect, con
     if (FDocument.Finished())
         return;
     UseClip(Clip);
+    FDocument.EndText();
     SetFillColor(Color);
     std::string& out = FDocument.Content();
     if (Matrix.type() <= QTransform::TxScale) {

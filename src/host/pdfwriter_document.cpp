@@ -285,6 +285,7 @@ void TPdfDocument::BeginPage()
 
 void TPdfDocument::EndPage()
 {
+    EndText();
     FContent += "Q\n";
     const int contents = NewObject();
     WriteStream(contents, std::string(), FContent.data(), FContent.size());

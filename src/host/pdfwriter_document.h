@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QRawFont>
 #include <QString>
+#include <QTransform>
 
 #include <cstdint>
 #include <map>
@@ -70,8 +71,20 @@ public:
         bool DashKnown = false;
         int Font = -1;
         double FontSize = -1;
+        // Inside BT ... ET, with the line matrix Td moves from.
+        bool InText = false;
+        bool LineKnown = false;
+        QTransform Line;
     };
     TEmitted& Emitted() { return FEmitted; }
+    // Closes the text object text runs leave open for the next run.
+    void EndText()
+    {
+        if (FEmitted.InText) {
+            FContent += "ET\n";
+            FEmitted.InText = false;
+        }
+    }
 
     // The font for Raw, added on first use; Key, when given, finds it faster.
     TPdfFont& Font(const QRawFont& Raw, const void* Key);
