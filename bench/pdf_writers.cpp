@@ -2,7 +2,8 @@
 // takes per page and the size of what it writes. The candidates:
 //
 //   qpdfwriter  QPdfWriter, playing each page onto the PDF device
-//   cairo       cairo's PDF surface (it subsets the fonts itself)
+//   cairo       cairo's PDF surface (it subsets the fonts itself), when
+//               cairo is installed
 //   direct      a writer of our own: one content stream per page written
 //               straight from the text records, fonts embedded once at the
 //               end, subset with HarfBuzz, with a ToUnicode map
@@ -27,9 +28,11 @@
 #include <QDir>
 #include <QFileInfo>
 
+#ifdef IVO_BENCH_CAIRO
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
+#endif
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -208,6 +211,8 @@ private:
 
 // --- Candidate: cairo ---
 
+#ifdef IVO_BENCH_CAIRO
+
 class TCairoWriter : public TTextTarget {
 public:
     TCairoWriter(const QString& Path, double WidthPt, double HeightPt, double PointsPerPixel)
@@ -253,6 +258,8 @@ private:
     TFaces FFaces;
     std::map<TFontKey, cairo_font_face_t*> FCairoFaces;
 };
+
+#endif
 
 // --- Candidate: a direct writer ---
 
@@ -651,7 +658,9 @@ int main(int argc, char** argv)
         report("(reading)", WriteWith<TNoWriter>);
         report("qpdfwriter", WriteWithPdfDevice<pdfEngineQt>);
         report("own", WriteWithPdfDevice<pdfEngineOwn>);
+#ifdef IVO_BENCH_CAIRO
         report("cairo", WriteWith<TCairoWriter>);
+#endif
         report("direct", WriteWith<TDirectWriter>);
         std::printf("written to %s/candidate-*.pdf\n", qPrintable(outDir));
     } catch (const std::exception& e) {
