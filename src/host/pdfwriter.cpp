@@ -260,6 +260,36 @@ void TPdfPaintEngine::SetStrokeColor(const QColor& Color)
     out += " RG\n";
 }
 
+// The brush for filling: solid colours, hatches and textures as tiling
+// patterns; gradients fill in their brush's colour.
+void TPdfPaintEngine::SetFillBrush()
+{
+    const Qt::BrushStyle style = FBrush.style();
+    const bool hatch = style >= Qt::HorPattern && style <= Qt::DiagCrossPattern;
+    const bool texture = style == Qt::TexturePattern && !FBrush.textureImage().isNull();
+    if (!hatch && !texture) {
+        SetFillColor(FBrush.color());
+        return;
+    }
+    TPdfDocument::TEmitted& emitted = FDocument.Emitted();
+    const int alpha = std::clamp(int(std::lround((texture ? 255 : FBrush.color().alpha()) * FOpacity)), 0, 255);
+    if (alpha != emitted.FillAlpha)
+        SetAlpha(alpha, emitted.StrokeAlpha);
+    std::string& out = FDocument.Content();
+    if (hatch) {
+        out += "/CsP cs ";
+        AppendColor(out, FBrush.color());
+        out += " /P";
+        AppendPdfNumber(out, FDocument.HatchPattern(style));
+    } else {
+        out += "/Pattern cs /P";
+        AppendPdfNumber(out, FDocument.TexturePattern(FBrush.textureImage()));
+    }
+    out += " scn\n";
+    // The next solid colour sets the colour space back.
+    emitted.FillKnown = false;
+}
+
 // Sets the pen for stroking paths given in device pixels; false for no pen.
 bool TPdfPaintEngine::SetStroke()
 {
@@ -365,7 +395,7 @@ void TPdfPaintEngine::drawPath(const QPainterPath& Path)
     // Hatched, gradient and texture brushes fill in their colour.
     const bool fill = FBrush.style() != Qt::NoBrush;
     if (fill)
-        SetFillColor(FBrush.color());
+        SetFillBrush();
     const bool stroke = SetStroke();
     if (!fill && !stroke)
         return;
@@ -388,7 +418,7 @@ void TPdfPaintEngine::drawRects(const QRectF* Rects, int Count)
     FDocument.EndText();
     const bool fill = FBrush.style() != Qt::NoBrush;
     if (fill)
-        SetFillColor(FBrush.color());
+        SetFillBrush();
     const bool stroke = SetStroke();
     if (!fill && !stroke)
         return;
@@ -443,7 +473,7 @@ void TPdfPaintEngine::drawPolygon(const QPointF* Points, int Count, PolygonDrawM
     FDocument.EndText();
     const bool fill = Mode != PolylineMode && FBrush.style() != Qt::NoBrush;
     if (fill)
-        SetFillColor(FBrush.color());
+        SetFillBrush();
     const bool stroke = SetStroke();
     if (!fill && !stroke)
         return;

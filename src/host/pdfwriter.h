@@ -123,6 +123,7 @@ private:
     void UseClip(const TPdfClip& Clip);
     void WriteClip(const TPdfClip& Clip);
     void SetFillColor(const QColor& Color);
+    void SetFillBrush();
     void SetStrokeColor(const QColor& Color);
     bool SetStroke();
     void SetAlpha(int Fill, int Stroke);

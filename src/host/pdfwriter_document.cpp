@@ -342,6 +342,115 @@ TPdfFont& TPdfDocument::Font(const QRawFont& Raw, const void* Key)
     return *font;
 }
 
+std::string TPdfDocument::PixelMatrix() const
+{
+    std::string matrix;
+    AppendPdfNumber(matrix, FPage.WidthPixels > 0 ? FPage.WidthPoints / FPage.WidthPixels : 1);
+    matrix += " 0 0 ";
+    AppendPdfNumber(matrix, FPage.HeightPixels > 0 ? -FPage.HeightPoints / FPage.HeightPixels : -1);
+    matrix += " 0 ";
+    AppendPdfNumber(matrix, FPage.HeightPoints);
+    return matrix;
+}
+
+int TPdfDocument::WritePattern(const std::string& Dictionary, const std::string& Content)
+{
+    const int object = NewObject();
+    WriteStream(object, Dictionary, Content.data(), Content.size());
+    FPatternObjects.push_back(object);
+    return int(FPatternObjects.size());
+}
+
+int TPdfDocument::HatchPattern(int Style)
+{
+    const std::string matrix = PixelMatrix();
+    int& number = FPatternNumbers[{Style, 0, matrix}];
+    if (number)
+        return number;
+    // A cell of six points (eight pixels at 96 pixels per inch), lines a
+    // pixel of that resolution wide.
+    const double cell = FPage.WidthPoints > 0 ? 6 * FPage.WidthPixels / FPage.WidthPoints : 8;
+    const double half = cell / 2;
+    std::string content;
+    AppendPdfNumber(content, cell / 8);
+    content += " w\n";
+    const auto line = [&content](double X1, double Y1, double X2, double Y2) {
+        AppendPdfNumber(content, X1);
+        content += ' ';
+        AppendPdfNumber(content, Y1);
+        content += " m ";
+        AppendPdfNumber(content, X2);
+        content += ' ';
+        AppendPdfNumber(content, Y2);
+        content += " l\n";
+    };
+    const bool horizontal = Style == Qt::HorPattern || Style == Qt::CrossPattern;
+    const bool vertical = Style == Qt::VerPattern || Style == Qt::CrossPattern;
+    // Pixels go down the page: a backward diagonal falls from the top left.
+    const bool backward = Style == Qt::BDiagPattern || Style == Qt::DiagCrossPattern;
+    const bool forward = Style == Qt::FDiagPattern || Style == Qt::DiagCrossPattern;
+    if (horizontal)
+        line(0, half, cell, half);
+    if (vertical)
+        line(half, 0, half, cell);
+    if (forward) {
+        line(-1, -1, cell + 1, cell + 1);
+    }
+    if (backward) {
+        line(-1, cell + 1, cell + 1, -1);
+    }
+    content += "S\n";
+    std::string dictionary = "/Type /Pattern /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 ";
+    AppendPdfNumber(dictionary, cell);
+    dictionary += ' ';
+    AppendPdfNumber(dictionary, cell);
+    dictionary += "] /XStep ";
+    AppendPdfNumber(dictionary, cell);
+    dictionary += " /YStep ";
+    AppendPdfNumber(dictionary, cell);
+    dictionary += " /Resources << >> /Matrix [" + matrix + "]";
+    number = WritePattern(dictionary, content);
+    return number;
+}
+
+int TPdfDocument::TexturePattern(const QImage& Texture)
+{
+    const int image = Image(Texture);
+    const std::string matrix = PixelMatrix();
+    int& number = FPatternNumbers[{-1, image, matrix}];
+    if (number)
+        return number;
+    int imageObject = 0;
+    for (const auto& [key, entry] : FImages)
+        if (entry.first == image)
+            imageObject = entry.second;
+    const int width = Texture.width(), height = Texture.height();
+    std::string content;
+    AppendInt(content, width);
+    content += " 0 0 ";
+    AppendInt(content, -height);
+    content += " 0 ";
+    AppendInt(content, height);
+    content += " cm /Im";
+    AppendInt(content, image);
+    content += " Do\n";
+    std::string dictionary = "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 ";
+    AppendInt(dictionary, width);
+    dictionary += ' ';
+    AppendInt(dictionary, height);
+    dictionary += "] /XStep ";
+    AppendInt(dictionary, width);
+    dictionary += " /YStep ";
+    AppendInt(dictionary, height);
+    dictionary += " /Resources << /XObject << /Im";
+    AppendInt(dictionary, image);
+    dictionary += ' ';
+    AppendInt(dictionary, imageObject);
+    dictionary += " 0 R >> >> /Matrix [" + matrix + "]";
+    number = WritePattern(dictionary, content);
+    return number;
+}
+
 int TPdfDocument::AlphaState(int Fill, int Stroke)
 {
     auto& entry = FAlphaStates[{Fill, Stroke}];
@@ -607,6 +716,17 @@ bool TPdfDocument::Finish()
             AppendInt(FBuffer, entry.first);
             FBuffer += ' ';
             AppendInt(FBuffer, entry.second);
+            FBuffer += " 0 R";
+        }
+        FBuffer += " >>";
+    }
+    if (!FPatternObjects.empty()) {
+        FBuffer += " /ColorSpace << /CsP [/Pattern /DeviceRGB] >> /Pattern <<";
+        for (size_t i = 0; i < FPatternObjects.size(); ++i) {
+            FBuffer += " /P";
+            AppendInt(FBuffer, int64_t(i + 1));
+            FBuffer += ' ';
+            AppendInt(FBuffer, FPatternObjects[i]);
             FBuffer += " 0 R";
         }
         FBuffer += " >>";

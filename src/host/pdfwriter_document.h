@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -90,6 +91,12 @@ public:
     TPdfFont& Font(const QRawFont& Raw, const void* Key);
     // The image's XObject number (/Im<n>), written once per distinct image.
     int Image(const QImage& Image);
+    // The tiling pattern (/P<n>) of a hatch style (Qt's Hor-, Ver-, Cross-,
+    // BDiag-, FDiag- and DiagCrossPattern; uncoloured: the fill gives the
+    // colour) or of a texture image (coloured), tiled from the page's
+    // origin in device pixels.
+    int HatchPattern(int Style);
+    int TexturePattern(const QImage& Texture);
     // The graphics state name (/GS<n>) setting these alphas.
     int AlphaState(int Fill, int Stroke);
 
@@ -135,6 +142,11 @@ private:
     };
     std::unordered_map<TImageKey, std::pair<int, int>, TImageKeyHash> FImages;  // number, object
     std::map<std::pair<int, int>, std::pair<int, int>> FAlphaStates;            // number, object
+    int WritePattern(const std::string& Dictionary, const std::string& Content);
+    // The pattern space every pattern of the page is drawn in: device pixels.
+    std::string PixelMatrix() const;
+    std::map<std::tuple<int, int, std::string>, int> FPatternNumbers;  // (style, image, matrix) -> number
+    std::vector<int> FPatternObjects;
 };
 
 }  // namespace ivo

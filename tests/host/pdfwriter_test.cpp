@@ -303,3 +303,60 @@ TEST_F(PdfWriter, AFileThatCannotBeWrittenWholeIsReported)
 
 }  // namespace
 }  // namespace ivo
+
+namespace ivo {
+namespace {
+
+// Counts of the pixels of Area that are nearly white and nearly Color.
+std::pair<int, int> WhiteAndColored(const QImage& Image, const QRect& Area, QRgb Color)
+{
+    int white = 0, colored = 0;
+    for (int y = Area.top(); y <= Area.bottom(); ++y)
+        for (int x = Area.left(); x <= Area.right(); ++x) {
+            const QRgb p = Image.pixel(x, y);
+            if (qRed(p) > 230 && qGreen(p) > 230 && qBlue(p) > 230)
+                ++white;
+            else if (std::abs(qRed(p) - qRed(Color)) < 60 && std::abs(qGreen(p) - qGreen(Color)) < 60 &&
+                     std::abs(qBlue(p) - qBlue(Color)) < 60)
+                ++colored;
+        }
+    return {white, colored};
+}
+
+// Hatched and pattern brushes stay hatched and patterned: a hatch shows the
+// page between its lines, a pattern its own colours.
+TEST_F(PdfWriter, HatchesAndPatternsAreNotSolid)
+{
+    const QString file = Path("brushes.pdf");
+    {
+        TPdfDevice pdf(file, 96, 1200, 800, pdfPortrait);
+        pdf.SelectObject(GetStockObject(NULL_PEN));
+        TLogBrush hatch;
+        hatch.lbStyle = BS_HATCHED;
+        hatch.lbColor = RGB(0, 0, 200);
+        hatch.lbHatch = HS_CROSS;
+        pdf.SelectObject(CreateBrushIndirect(hatch));
+        pdf.Rectangle(20, 20, 120, 120);
+        QImage tile(4, 4, QImage::Format_RGB32);
+        tile.fill(qRgb(220, 20, 20));
+        pdf.SelectObject(CreatePatternBrush(tile));
+        pdf.Rectangle(200, 20, 300, 120);
+        pdf.EndDoc();
+    }
+    ExpectSound(file);
+    ASSERT_EQ(RunTool("pdftoppm", {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+                                   QStringLiteral("-singlefile"), file, Path("brushes")})
+                  .ExitCode,
+              0);
+    const QImage rendered(Path("brushes.png"));
+    ASSERT_FALSE(rendered.isNull());
+    const auto [hatchWhite, hatchBlue] = WhiteAndColored(rendered, QRect(30, 30, 80, 80), qRgb(0, 0, 200));
+    EXPECT_GT(hatchWhite, 1600) << "the page shows between the lines";
+    EXPECT_GT(hatchBlue, 400) << "the lines are there";
+    const auto [patternWhite, patternRed] = WhiteAndColored(rendered, QRect(210, 30, 80, 80), qRgb(220, 20, 20));
+    EXPECT_EQ(patternWhite, 0);
+    EXPECT_GT(patternRed, 6000);
+}
+
+}  // namespace
+}  // namespace ivo
