@@ -6,6 +6,8 @@
 //   direct      a writer of our own: one content stream per page written
 //               straight from the text records, fonts embedded once at the
 //               end, subset with HarfBuzz, with a ToUnicode map
+//   own         the library's own writer (TPdfDevice's default), playing
+//               each page onto the PDF device like qpdfwriter
 //   (reading)   no writer: the page file's records read and handed on, the
 //               part of the export targets' time that is not theirs
 //
@@ -581,13 +583,16 @@ TResult WriteWith(TIvoIvoFile& File, const QString& Path)
     return result;
 }
 
-TResult WriteWithQPdfWriter(TIvoIvoFile& File, const QString& Path)
+// The device context on a PDF device of the back end given: the library's
+// own writer (the default) or QPdfWriter.
+template <TPdfEngine Engine>
+TResult WriteWithPdfDevice(TIvoIvoFile& File, const QString& Path)
 {
     const auto start = std::chrono::steady_clock::now();
     const int width = int(std::lround(File.PageWidth() * 254.0 / File.PixelsPerInchX()));
     const int height = int(std::lround(File.PageHeight() * 254.0 / File.PixelsPerInchY()));
     {
-        TPdfDevice pdf(Path, File.PixelsPerInchX(), width, height, pdfPortrait);
+        TPdfDevice pdf(Path, File.PixelsPerInchX(), width, height, pdfPortrait, QString(), Engine);
         for (int page = 1; page <= File.PageCount(); ++page) {
             if (page > 1)
                 pdf.NewPage(width, height, pdfPortrait);
@@ -644,7 +649,8 @@ int main(int argc, char** argv)
                         pages / best.Seconds, best.Seconds, best.SubsetSeconds, best.Bytes / 1048576.0);
         };
         report("(reading)", WriteWith<TNoWriter>);
-        report("qpdfwriter", WriteWithQPdfWriter);
+        report("qpdfwriter", WriteWithPdfDevice<pdfEngineQt>);
+        report("own", WriteWithPdfDevice<pdfEngineOwn>);
         report("cairo", WriteWith<TCairoWriter>);
         report("direct", WriteWith<TDirectWriter>);
         std::printf("written to %s/candidate-*.pdf\n", qPrintable(outDir));

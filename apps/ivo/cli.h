@@ -257,6 +257,10 @@ struct TOutputOptions {
     TProgressBar* Progress = nullptr;
 };
 
+// --pdf-engine qt|own: the PDF back end of this command's PDF output (our
+// own writer unless asked otherwise). Raises ECliUsage for another name.
+void UsePdfEngine(const TArguments& Args);
+
 // Writes the pages of File to FileName in the format of its extension: a
 // page file, a PDF document, or one PNG image or SVG picture per page (a
 // name with "%d" numbers the files; a name without one gets "-N" before its

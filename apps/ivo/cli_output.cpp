@@ -94,6 +94,19 @@ std::unique_ptr<TIvoGraphicExportFilter> MakeFilter(TOutputKind Kind)
 
 }  // namespace
 
+void UsePdfEngine(const TArguments& Args)
+{
+    if (!Args.Has(QStringLiteral("pdf-engine")))
+        return;
+    const QString name = Args.Value(QStringLiteral("pdf-engine")).trimmed().toLower();
+    if (name == QLatin1String("own"))
+        TPdfDevice::SetDefaultEngine(pdfEngineOwn);
+    else if (name == QLatin1String("qt"))
+        TPdfDevice::SetDefaultEngine(pdfEngineQt);
+    else
+        throw ECliUsage(QStringLiteral("--pdf-engine %1: give own or qt").arg(Args.Value(QStringLiteral("pdf-engine"))));
+}
+
 QStringList WriteOutput(TIvoIvoFile& File, const QString& FileName, const TOutputOptions& Options)
 {
     const TOutputKind kind = OutputKindOf(FileName);

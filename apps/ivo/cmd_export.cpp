@@ -17,6 +17,7 @@ int RunExport(const TArguments& Args)
     OutputKindOf(output);
     TOutputOptions options;
     options.PixelsPerInch = Args.Number(QStringLiteral("dpi"), 1, 2400, 0);
+    UsePdfEngine(Args);
     if (Args.Has(QStringLiteral("pages")))
         options.Pages = ParsePageRange(Args.Value(QStringLiteral("pages")));
     options.SourceName = input;
@@ -55,6 +56,7 @@ const TCommandRegistration Registration(
         {
             {QStringLiteral("output"), QLatin1Char('o'), QStringLiteral("OUT"), QStringLiteral("The file to write (its extension chooses the format)")},
             {QStringLiteral("dpi"), QChar(), QStringLiteral("N"), QStringLiteral("Resolution of PDF, PNG and SVG output (defaults 600, 150, 96)")},
+            {QStringLiteral("pdf-engine"), QChar(), QStringLiteral("NAME"), QStringLiteral("PDF back end: own (the default) or qt (QPdfWriter, for comparison)")},
             {QStringLiteral("pages"), QChar(), QStringLiteral("A-B"), QStringLiteral("Only these pages: 3, 2-5, 4- (to the end) or -3 (from the start)")},
         },
         1,

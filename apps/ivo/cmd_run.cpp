@@ -381,6 +381,7 @@ int RunRun(const TArguments& Args)
         OutputKindOf(output);
     TOutputOptions options;
     options.PixelsPerInch = Args.Number(QStringLiteral("dpi"), 1, 2400, 0);
+    UsePdfEngine(Args);
     options.SourceName = form;
     TPageRange pages;
     if (Args.Has(QStringLiteral("pages")))
@@ -462,6 +463,7 @@ const TCommandRegistration Registration(
             {QStringLiteral("param"), QChar(), QStringLiteral("NAME=VALUE"), QStringLiteral("A query parameter's value (repeatable)"), true},
             {QStringLiteral("pages"), QChar(), QStringLiteral("A-B"), QStringLiteral("Only these pages: 3, 2-5, 4- (to the end) or -3 (from the start)")},
             {QStringLiteral("dpi"), QChar(), QStringLiteral("N"), QStringLiteral("Resolution of PDF, PNG and SVG output (defaults 600, 150, 96)")},
+            {QStringLiteral("pdf-engine"), QChar(), QStringLiteral("NAME"), QStringLiteral("PDF back end: own (the default) or qt (QPdfWriter, for comparison)")},
         },
         1,
         1,

@@ -349,6 +349,8 @@ private:
     QRectF VisibleDeviceArea() const;
     static bool ClipSegment(const QRectF& Area, QPointF& A, QPointF& B);
     void DrawTextRun(int X, int Y, const QString& Text, const int* Dx, bool Opaque);
+    bool DrawTextToPdf(int X, int Y, int Left, int Baseline, int Width, const QString& Text, const int* Dx,
+                       bool Opaque);
     void ArcPath(QPainterPath& Path, int Kind, int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4,
                  int Y4);
     const TFontMetricsCache& FontCache() const;
@@ -361,6 +363,8 @@ private:
     mutable const TFontMetricsCache* FFontCache = nullptr;
     // False for painters that keep text only when given its characters.
     bool FGlyphRunsKeepText = true;
+    // ETO_CLIPPED's rectangle while its text is drawn straight to a PDF.
+    const TRect* FTextClip = nullptr;
 };
 
 // --- Devices ---
@@ -386,6 +390,13 @@ private:
 
 enum TPdfOrientation : uint8_t { pdfPortrait, pdfLandscape };
 
+// Which PDF back end writes: the library's own writer (the default: fast,
+// fonts embedded as subsets) or Qt's QPdfWriter (kept for comparison).
+// pdfEngineDefault is TPdfDevice::DefaultEngine().
+enum TPdfEngine : uint8_t { pdfEngineDefault, pdfEngineOwn, pdfEngineQt };
+
+class TPdfPaintDevice;
+
 // A device writing a PDF file: every page has its own paper size (tenths of
 // a millimetre) and orientation; the whole sheet is printable.
 class TPdfDevice : public TDeviceContext {
@@ -394,26 +405,38 @@ public:
     // the file when it cannot be written.
     // Title, when given, is the document's title for viewers and indexes.
     TPdfDevice(const QString& FileName, int PixelsPerInch, int PaperWidth, int PaperHeight,
-               TPdfOrientation Orientation, const QString& Title = QString());
+               TPdfOrientation Orientation, const QString& Title = QString(),
+               TPdfEngine Engine = pdfEngineDefault);
     // Writes to Device, which must be open for writing; does not take ownership.
     TPdfDevice(QIODevice* Device, int PixelsPerInch, int PaperWidth, int PaperHeight,
-               TPdfOrientation Orientation, const QString& Title = QString());
+               TPdfOrientation Orientation, const QString& Title = QString(),
+               TPdfEngine Engine = pdfEngineDefault);
     ~TPdfDevice() override;
 
     // Ends the current page and starts the next on the paper given; the
     // drawing state is kept.
     void NewPage(int PaperWidth, int PaperHeight, TPdfOrientation Orientation);
-    // Finishes the file; the device draws nothing afterwards.
+    // Finishes the file; the device draws nothing afterwards. Raises
+    // EWriteError when the file could not be written whole.
     void EndDoc();
 
+    // The back end of devices made with pdfEngineDefault: the one set here,
+    // else the environment's IVO_PDF_ENGINE ("qt" or "own"), else our own.
+    static TPdfEngine DefaultEngine();
+    static void SetDefaultEngine(TPdfEngine Engine);
+    TPdfEngine Engine() const { return FEngine; }
+
 private:
-    void Begin(int PaperWidth, int PaperHeight, TPdfOrientation Orientation, const QString& Target,
-               const QString& Title);
+    void Begin(int PaperWidth, int PaperHeight, TPdfOrientation Orientation, QIODevice* Device,
+               const QString& Target, const QString& Title);
     TDeviceCaps PageCaps() const;
 
     std::unique_ptr<QPdfWriter> FWriter;
+    std::unique_ptr<QIODevice> FOwnFile;
+    std::unique_ptr<TPdfPaintDevice> FOwnWriter;
     std::unique_ptr<QPainter> FOwnPainter;
     int FPixelsPerInch;
+    TPdfEngine FEngine;
 };
 
 // A device writing one SVG picture of Width × Height pixels at

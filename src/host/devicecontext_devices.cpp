@@ -3,16 +3,19 @@
 
 #include "host/devicecontext.h"
 
+#include "host/pdfwriter.h"
 #include "host/sysutils.h"
 
 #include <QPageLayout>
 #include <QPageSize>
 #include <QBuffer>
+#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSvgGenerator>
 
 #include <cmath>
+#include <optional>
 
 namespace ivo {
 
@@ -72,55 +75,126 @@ QPageLayout PaperLayout(int PaperWidth, int PaperHeight, TPdfOrientation Orienta
 
 }  // namespace
 
+namespace {
+
+// Unset: the environment decides.
+std::optional<TPdfEngine> gDefaultPdfEngine;
+
+TPdfEngine ResolveEngine(TPdfEngine Engine)
+{
+    return Engine == pdfEngineDefault ? TPdfDevice::DefaultEngine() : Engine;
+}
+
+}  // namespace
+
+TPdfEngine TPdfDevice::DefaultEngine()
+{
+    if (gDefaultPdfEngine && *gDefaultPdfEngine != pdfEngineDefault)
+        return *gDefaultPdfEngine;
+    return qEnvironmentVariable("IVO_PDF_ENGINE").compare(QLatin1String("qt"), Qt::CaseInsensitive) == 0
+               ? pdfEngineQt
+               : pdfEngineOwn;
+}
+
+void TPdfDevice::SetDefaultEngine(TPdfEngine Engine)
+{
+    gDefaultPdfEngine = Engine;
+}
+
 TPdfDevice::TPdfDevice(const QString& FileName, int PixelsPerInch, int PaperWidth, int PaperHeight,
-                       TPdfOrientation Orientation, const QString& Title)
-    : FPixelsPerInch(PixelsPerInch)
+                       TPdfOrientation Orientation, const QString& Title, TPdfEngine Engine)
+    : FPixelsPerInch(PixelsPerInch), FEngine(ResolveEngine(Engine))
 {
     if (PixelsPerInch <= 0)
         throw EInvalidOperation(QStringLiteral("PDF resolution %1 is not possible").arg(PixelsPerInch));
-    FWriter = std::make_unique<QPdfWriter>(FileName);
-    Begin(PaperWidth, PaperHeight, Orientation, QStringLiteral("file \"%1\"").arg(FileName), Title);
+    const QString target = QStringLiteral("file \"%1\"").arg(FileName);
+    if (FEngine == pdfEngineQt) {
+        FWriter = std::make_unique<QPdfWriter>(FileName);
+        Begin(PaperWidth, PaperHeight, Orientation, nullptr, target, Title);
+        return;
+    }
+    PaperLayout(PaperWidth, PaperHeight, Orientation);
+    auto file = std::make_unique<QFile>(FileName);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EFCreateError(QStringLiteral("Cannot create %1").arg(target));
+    FOwnFile = std::move(file);
+    Begin(PaperWidth, PaperHeight, Orientation, FOwnFile.get(), target, Title);
 }
 
 TPdfDevice::TPdfDevice(QIODevice* Device, int PixelsPerInch, int PaperWidth, int PaperHeight,
-                       TPdfOrientation Orientation, const QString& Title)
-    : FPixelsPerInch(PixelsPerInch)
+                       TPdfOrientation Orientation, const QString& Title, TPdfEngine Engine)
+    : FPixelsPerInch(PixelsPerInch), FEngine(ResolveEngine(Engine))
 {
     if (PixelsPerInch <= 0)
         throw EInvalidOperation(QStringLiteral("PDF resolution %1 is not possible").arg(PixelsPerInch));
     if (!Device)
         throw EInvalidOperation(QStringLiteral("PDF device needs a target to write to"));
-    FWriter = std::make_unique<QPdfWriter>(Device);
-    Begin(PaperWidth, PaperHeight, Orientation, QStringLiteral("the PDF stream"), Title);
+    if (FEngine == pdfEngineQt)
+        FWriter = std::make_unique<QPdfWriter>(Device);
+    Begin(PaperWidth, PaperHeight, Orientation, Device, QStringLiteral("the PDF stream"), Title);
 }
 
-void TPdfDevice::Begin(int PaperWidth, int PaperHeight, TPdfOrientation Orientation, const QString& Target,
-                       const QString& Title)
+namespace {
+
+// The page as our writer records it: the page box in points, exactly the
+// paper's size, and the drawing area in whole device pixels.
+TPdfPageSize OwnPageSize(int PaperWidth, int PaperHeight, TPdfOrientation Orientation, int PixelsPerInch)
 {
-    // The document information is written when painting begins.
-    FWriter->setTitle(Title);
-    FWriter->setResolution(FPixelsPerInch);
-    FWriter->setPageLayout(PaperLayout(PaperWidth, PaperHeight, Orientation));
+    PaperLayout(PaperWidth, PaperHeight, Orientation);
+    int width = PaperWidth, height = PaperHeight;
+    if (Orientation == pdfLandscape)
+        std::swap(width, height);
+    TPdfPageSize size;
+    size.WidthPoints = width * 72.0 / 254;
+    size.HeightPoints = height * 72.0 / 254;
+    size.WidthPixels = std::max(1, int(std::lround(width * double(PixelsPerInch) / 254)));
+    size.HeightPixels = std::max(1, int(std::lround(height * double(PixelsPerInch) / 254)));
+    return size;
+}
+
+}  // namespace
+
+void TPdfDevice::Begin(int PaperWidth, int PaperHeight, TPdfOrientation Orientation, QIODevice* Device,
+                       const QString& Target, const QString& Title)
+{
     FOwnPainter = std::make_unique<QPainter>();
-    if (!FOwnPainter->begin(FWriter.get()))
-        throw EFCreateError(QStringLiteral("Cannot create %1").arg(Target));
+    if (FEngine == pdfEngineQt) {
+        // The document information is written when painting begins.
+        FWriter->setTitle(Title);
+        FWriter->setResolution(FPixelsPerInch);
+        FWriter->setPageLayout(PaperLayout(PaperWidth, PaperHeight, Orientation));
+        if (!FOwnPainter->begin(FWriter.get()))
+            throw EFCreateError(QStringLiteral("Cannot create %1").arg(Target));
+    } else {
+        FOwnWriter = std::make_unique<TPdfPaintDevice>(
+            Device, FPixelsPerInch, OwnPageSize(PaperWidth, PaperHeight, Orientation, FPixelsPerInch), Title);
+        if (!FOwnPainter->begin(FOwnWriter.get()))
+            throw EFCreateError(QStringLiteral("Cannot create %1").arg(Target));
+    }
     Attach(FOwnPainter.get(), PageCaps());
 }
 
 TPdfDevice::~TPdfDevice()
 {
-    EndDoc();
+    try {
+        EndDoc();
+    } catch (const std::exception&) {
+        // Nothing to tell from a destructor; EndDoc tells its callers.
+    }
 }
 
 TDeviceCaps TPdfDevice::PageCaps() const
 {
-    // What the writer really offers: paper sizes pass through whole points.
-    const QRect full(0, 0, FWriter->width(), FWriter->height());
     TDeviceCaps caps;
     caps.PixelsPerInchX = FPixelsPerInch;
     caps.PixelsPerInchY = FPixelsPerInch;
     caps.Technology = DT_RASPRINTER;
-    caps.Printable = TSize{full.width(), full.height()};
+    if (FOwnWriter) {
+        caps.Printable = TSize{FOwnWriter->PageSize().WidthPixels, FOwnWriter->PageSize().HeightPixels};
+    } else {
+        // What the writer really offers: paper sizes pass through whole points.
+        caps.Printable = TSize{FWriter->width(), FWriter->height()};
+    }
     caps.Physical = caps.Printable;
     return caps;
 }
@@ -129,16 +203,28 @@ void TPdfDevice::NewPage(int PaperWidth, int PaperHeight, TPdfOrientation Orient
 {
     if (!FOwnPainter || !FOwnPainter->isActive())
         return;
-    FWriter->setPageLayout(PaperLayout(PaperWidth, PaperHeight, Orientation));
-    FWriter->newPage();
+    if (FOwnWriter) {
+        FOwnWriter->NewPage(OwnPageSize(PaperWidth, PaperHeight, Orientation, FPixelsPerInch));
+    } else {
+        FWriter->setPageLayout(PaperLayout(PaperWidth, PaperHeight, Orientation));
+        FWriter->newPage();
+    }
     SetCaps(PageCaps());
     ApplyState();
 }
 
 void TPdfDevice::EndDoc()
 {
-    if (FOwnPainter && FOwnPainter->isActive())
-        FOwnPainter->end();
+    if (!FOwnPainter || !FOwnPainter->isActive())
+        return;
+    FOwnPainter->end();
+    if (FOwnWriter) {
+        const bool written = FOwnWriter->Finish();
+        if (FOwnFile)
+            FOwnFile->close();
+        if (!written)
+            throw EWriteError(QStringLiteral("The PDF file could not be written whole"));
+    }
 }
 
 // --- TSvgDevice ---

@@ -4,6 +4,8 @@
 
 #include "host/devicecontext.h"
 
+#include "host/pdfwriter.h"
+
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
@@ -328,6 +330,13 @@ void TDeviceContext::ExtTextOut(int X, int Y, uint32_t Options, const TRect* ARe
     if (Text.isEmpty())
         return;
     const bool clipped = (Options & ETO_CLIPPED) && Rect;
+    if (clipped && TPdfPaintEngine::Of(FPainter)) {
+        // Our PDF writer takes the clip with the text.
+        FTextClip = Rect;
+        DrawTextRun(X, Y, Text, Dx, FState.BkMode == OPAQUE);
+        FTextClip = nullptr;
+        return;
+    }
     if (clipped) {
         FPainter->save();
         if (FPainter->hasClipping())
@@ -398,6 +407,9 @@ void TDeviceContext::DrawTextRun(int X, int Y, const QString& Text, const int* D
     if (!TextFitsTheDevice(FPainter->combinedTransform(), X + left, Y, width, cache.Metric.tmHeight))
         return;
 
+    if (DrawTextToPdf(X, Y, left, baseline, width, Text, Dx, Opaque))
+        return;
+
     FPainter->save();
     FPainter->translate(X, Y);
     if (cache.LogFont.lfEscapement != 0)
@@ -434,6 +446,90 @@ void TDeviceContext::DrawTextRun(int X, int Y, const QString& Text, const int* D
         FPainter->drawText(QPointF(left, baseline), Text);
     }
     FPainter->restore();
+}
+
+// Text straight into our PDF writer: the same glyphs at the same places as
+// drawn through the painter, without the painter's state and text layers.
+bool TDeviceContext::DrawTextToPdf(int X, int Y, int Left, int Baseline, int Width, const QString& Text,
+                                   const int* Dx, bool Opaque)
+{
+    TPdfPaintEngine* pdf = TPdfPaintEngine::Of(FPainter);
+    if (!pdf)
+        return false;
+    const TFontMetricsCache& cache = FontCache();
+    const QTransform device = FPainter->combinedTransform();
+    QTransform matrix;
+    matrix.translate(X, Y);
+    if (cache.LogFont.lfEscapement != 0)
+        matrix.rotate(-cache.LogFont.lfEscapement / 10.0);
+    matrix *= device;
+
+    // Kept between calls: its rectangles' storage is reused.
+    thread_local TPdfClip clip;
+    clip.On = false;
+    clip.Rects.clear();
+    if (FState.Clipped) {
+        clip.On = true;
+        for (const TRect& r : FState.ClipRects)
+            if (!r.IsEmpty())
+                clip.Rects.push_back(PdfClipRect(FBaseTransform.mapRect(QRectF(r.Left, r.Top, r.Width(), r.Height()))));
+    }
+    if (FTextClip) {
+        const QRectF area = PdfClipRect(
+            device.mapRect(QRectF(FTextClip->Left, FTextClip->Top, FTextClip->Width(), FTextClip->Height())));
+        if (!clip.On) {
+            clip.On = true;
+            clip.Rects.push_back(area);
+        } else {
+            size_t kept = 0;
+            for (const QRectF& r : clip.Rects) {
+                const QRectF both = r.intersected(area);
+                if (!both.isEmpty())
+                    clip.Rects[kept++] = both;
+            }
+            clip.Rects.resize(kept);
+        }
+    }
+
+    if (Opaque)
+        pdf->FillRect(matrix, QRectF(Left, Baseline - cache.Metric.tmAscent, Width, cache.Metric.tmHeight),
+                      TextQColor(FState.BkColor), clip);
+    const QColor color = TextQColor(FState.TextColor);
+    const QTransform onBaseline = QTransform::fromTranslate(0, Baseline) * matrix;
+    if (!cache.IsSimple(Text) || !cache.Raw.isValid()) {
+        pdf->DrawText(QTransform::fromTranslate(Left, 0) * onBaseline, Text, cache.Font,
+                      FPainter->layoutDirection() == Qt::RightToLeft, Dx, color, clip);
+        return true;
+    }
+    thread_local std::vector<quint32> glyphs;
+    thread_local std::vector<double> xs;
+    glyphs.resize(size_t(Text.size()));
+    xs.resize(size_t(Text.size()));
+    double x = Left;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const char16_t c = Text[i].unicode();
+        glyphs[size_t(i)] = cache.Glyph(c);
+        xs[size_t(i)] = x;
+        x += Dx ? Dx[i] : cache.CharAdvance(c);
+    }
+    TPdfGlyphRun run;
+    run.Font = &cache.Raw;
+    run.FontKey = &cache;
+    run.Glyphs = glyphs.data();
+    run.X = xs.data();
+    run.Count = int(Text.size());
+    run.Text = Text.constData();
+    pdf->DrawGlyphs(onBaseline, run, color, clip);
+    // Underline and strike-out as the painter draws them: bars of the
+    // font's line thickness across the text's advance.
+    const double thickness = std::max(1.0, double(cache.Raw.lineThickness()));
+    if (cache.LogFont.lfUnderline)
+        pdf->FillRect(onBaseline, QRectF(Left, cache.Raw.underlinePosition() - thickness / 2, x - Left, thickness),
+                      color, clip);
+    if (cache.LogFont.lfStrikeOut)
+        pdf->FillRect(onBaseline, QRectF(Left, -cache.Raw.ascent() / 3 - thickness / 2, x - Left, thickness), color,
+                      clip);
+    return true;
 }
 
 }  // namespace ivo

@@ -4,6 +4,7 @@
 #include "rtf/ivoxdev.h"
 
 #include "host/devicecontext.h"
+#include "host/pngwriter.h"
 #include "host/printers.h"
 #include "host/sysutils.h"
 #include "host/typinfo.h"
@@ -12,6 +13,8 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <deque>
+#include <future>
 #include <limits>
 
 namespace ivo {
@@ -312,17 +315,39 @@ QByteArray TIvoPngExportFilter::PageImage(TIvoIvoFile& File, int Page)
     // An image of the printed page: bar codes keep their measured widths.
     TImageDevice image(size.cx, size.cy, resolution, resolution, DT_RASPRINTER);
     PlayPage(File, &image, Page);
-    return image.Encode("PNG");
+    return EncodePagePng(image.Image());
 }
 
 void TIvoPngExportFilter::ExportToFile(TIvoIvoFile& File, const QString& FileName)
 {
     int first = 0, last = 0;
     PageRange(File, first, last);
+    const int resolution = DeviceResolution(File);
+    // Pages are played here, one after another (the page file is read in
+    // order), and encoded and written on other threads: encoding is most
+    // of a picture's time. At most two pages wait, so memory stays small;
+    // progress and failures are reported in page order.
+    constexpr size_t kPagesInFlight = 2;
+    std::deque<std::future<void>> writing;
+    int done = 0;
+    const auto finishOldest = [&] {
+        writing.front().get();
+        writing.pop_front();
+        Progress(++done, last - first + 1);
+    };
     for (int page = first; page <= last; ++page) {
-        WriteWholeFile(IvoPageFileName(FileName, page, last > first), PageImage(File, page));
-        Progress(page - first + 1, last - first + 1);
+        const TSize size = PagePixels(IvoPageSheet(File, page), resolution);
+        auto image = std::make_shared<TImageDevice>(size.cx, size.cy, resolution, resolution, DT_RASPRINTER);
+        PlayPage(File, image.get(), page);
+        const QString name = IvoPageFileName(FileName, page, last > first);
+        if (writing.size() >= kPagesInFlight)
+            finishOldest();
+        writing.push_back(std::async(std::launch::async, [image = std::move(image), name] {
+            WriteWholeFile(name, EncodePagePng(image->Image()));
+        }));
     }
+    while (!writing.empty())
+        finishOldest();
 }
 
 void TIvoPngExportFilter::ExportToStream(TIvoIvoFile& File, TStream& Target, int CurrentPage)

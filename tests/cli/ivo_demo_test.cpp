@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -219,4 +220,107 @@ TEST_F(IvoDemo, ADamagedPictureInTheDatabasePrintsAnEmptyFrameAndTheCatalogueGoe
     for (const QStringList& texts : pages)
         products += int(texts.filter(QRegularExpression(QStringLiteral("^Item 10\\d\\d of our"))).size());
     EXPECT_EQ(products, 12) << "and every product's row";
+}
+
+namespace {
+
+bool HasPdfTools()
+{
+    for (const char* tool : {"qpdf", "pdffonts", "pdftotext", "pdftoppm"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            return false;
+    return true;
+}
+
+// The words of some texts, sorted: the same words however lines break.
+QStringList Words(const QStringList& Texts)
+{
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    QStringList words = Texts.join(u' ').split(space, Qt::SkipEmptyParts);
+    words.sort();
+    return words;
+}
+
+// The share of pixels of A whose grey differs by more than a quarter from
+// that of every pixel of B at most one pixel away: renderers place the
+// edges of glyphs and lines to within a pixel of each other, no closer.
+double DifferentPixels(const QImage& A, const QImage& B)
+{
+    int64_t different = 0;
+    const int width = std::min(A.width(), B.width()), height = std::min(A.height(), B.height());
+    const QImage a = A.convertToFormat(QImage::Format_Grayscale8);
+    const QImage b = B.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int grey = a.constScanLine(y)[x];
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy)
+                for (int dx = -1; dx <= 1 && !near; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    near = nx >= 0 && ny >= 0 && nx < width && ny < height &&
+                           std::abs(grey - b.constScanLine(ny)[nx]) <= 64;
+                }
+            if (!near)
+                ++different;
+        }
+    return double(different) / (double(width) * height);
+}
+
+}  // namespace
+
+// Each demo report as PDF: sound, fonts embedded as subsets, the text of
+// each page the text its records hold, and each page as the player draws it.
+TEST_F(IvoDemo, EveryDemoReportAsPdfHoldsItsTextAndLooksAsPlayed)
+{
+    if (!HasPdfTools())
+        GTEST_SKIP() << "qpdf and poppler-utils are not installed";
+    for (const QString& form : DemoForms()) {
+        const QString name = QFileInfo(form).completeBaseName();
+        SCOPED_TRACE(name.toStdString());
+        const QString pageFile = Dir->filePath(name + QStringLiteral(".ivo"));
+        const QString pdf = Dir->filePath(name + QStringLiteral(".pdf"));
+        ASSERT_EQ(Ivo({"run", form, "--db", Database, "-o", pageFile}).Status, 0);
+        ASSERT_EQ(Ivo({"export", pageFile, "-o", pdf}).Status, 0);
+        ASSERT_EQ(Ivo({"export", pageFile, "-o", Dir->filePath(name + QStringLiteral("-played-%d.png")), "--dpi",
+                       "96", "--pages", "1-2"})
+                      .Status,
+                  0);
+        const TResult check = Start(QStringLiteral("qpdf"), {"--check", pdf});
+        EXPECT_EQ(check.Status, 0) << check.Out.toStdString();
+        const QStringList fonts = Start(QStringLiteral("pdffonts"), {pdf}).Out.split(u'\n', Qt::SkipEmptyParts).mid(2);
+        EXPECT_FALSE(fonts.isEmpty());
+        for (const QString& font : fonts)
+            EXPECT_TRUE(font.contains(QRegularExpression(QStringLiteral("^[A-Z]{6}\\+\\S+ .* yes +yes +yes "))))
+                << font.toStdString();
+
+        const std::vector<QStringList> pages = PageTexts(pageFile);
+        for (int page = 1; page <= 2 && page <= int(pages.size()); ++page) {
+            const QString number = QString::number(page);
+            const QStringList read = Words(
+                {Start(QStringLiteral("pdftotext"), {"-f", number, "-l", number, pdf, "-"}).Out});
+            const QStringList recorded = Words(pages[size_t(page - 1)]);
+            // Rich text is drawn from its document, not from text records:
+            // there the records' words are among the page's.
+            if (name == QLatin1String("product-notes")) {
+                for (const QString& word : recorded)
+                    EXPECT_TRUE(read.contains(word)) << "page " << page << ": " << word.toStdString();
+            } else {
+                EXPECT_EQ(read.join(u' ').toStdString(), recorded.join(u' ').toStdString()) << "page " << page;
+            }
+
+            const QString rendered = Dir->filePath(name + QStringLiteral("-rendered-") + number);
+            ASSERT_EQ(Start(QStringLiteral("pdftoppm"),
+                            {"-r", "96", "-f", number, "-l", number, "-singlefile", "-png", pdf, rendered})
+                          .Status,
+                      0);
+            const QImage fromPdf(rendered + QStringLiteral(".png"));
+            const QImage played(Dir->filePath(name + QStringLiteral("-played-%1.png").arg(page)));
+            ASSERT_FALSE(fromPdf.isNull());
+            ASSERT_FALSE(played.isNull());
+            EXPECT_LE(std::abs(fromPdf.width() - played.width()), 1);
+            EXPECT_LE(std::abs(fromPdf.height() - played.height()), 1);
+            const double different = std::max(DifferentPixels(fromPdf, played), DifferentPixels(played, fromPdf));
+            EXPECT_LT(different, 0.005) << "page " << page;
+        }
+    }
 }

@@ -1,0 +1,141 @@
+#pragma once
+
+// The document side of the PDF writer (objects, pages, fonts, images); only
+// the writer's own sources include this header.
+
+#include "host/pdfwriter.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QRawFont>
+#include <QString>
+#include <QTransform>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct libdeflate_compressor;
+class QIODevice;
+
+#pragma GCC visibility push(default)
+namespace ivo {
+
+// Numbers as content streams write them: at most three decimals, no
+// exponent, no trailing zeros.
+void AppendPdfNumber(std::string& Out, double Value);
+
+// A font used by the document: the glyphs drawn so far with their widths
+// (thousandths of the em) and the characters each stands for.
+struct TPdfFont {
+    QRawFont Raw;
+    int Number = 0;        // /F<Number>
+    int Object = 0;        // the Type 0 font's object
+    std::vector<int32_t> Width;       // per glyph, kUnknownWidth until used
+    std::vector<std::u16string> Text; // per glyph, what it shows
+    static constexpr int32_t kUnknownWidth = INT32_MIN;
+
+    int32_t WidthOf(quint32 Glyph);
+};
+
+class TPdfDocument {
+public:
+    TPdfDocument(QIODevice* Out, const TPdfPageSize& FirstPage, const QString& Title);
+    ~TPdfDocument();
+
+    // The content stream of the page being drawn.
+    std::string& Content() { return FContent; }
+    const TPdfPageSize& PageSize() const { return FPage; }
+    void NewPage(const TPdfPageSize& Page);
+    bool Finish();
+    bool Finished() const { return FFinished; }
+
+    // What the content stream has set since the page's state was last
+    // reset; Q resets it, so each clip change forgets it.
+    struct TEmitted {
+        TPdfClip Clip;
+        QRgb Fill = 0;
+        bool FillKnown = false;
+        QRgb Stroke = 0;
+        bool StrokeKnown = false;
+        int FillAlpha = 255;
+        int StrokeAlpha = 255;
+        double LineWidth = -1;
+        int Cap = -1;
+        int Join = -1;
+        std::vector<double> Dash;
+        bool DashKnown = false;
+        int Font = -1;
+        double FontSize = -1;
+        // Inside BT ... ET, with the line matrix Td moves from.
+        bool InText = false;
+        bool LineKnown = false;
+        QTransform Line;
+    };
+    TEmitted& Emitted() { return FEmitted; }
+    // Closes the text object text runs leave open for the next run.
+    void EndText()
+    {
+        if (FEmitted.InText) {
+            FContent += "ET\n";
+            FEmitted.InText = false;
+        }
+    }
+
+    // The font for Raw, added on first use; Key, when given, finds it faster.
+    TPdfFont& Font(const QRawFont& Raw, const void* Key);
+    // The image's XObject number (/Im<n>), written once per distinct image.
+    int Image(const QImage& Image);
+    // The graphics state name (/GS<n>) setting these alphas.
+    int AlphaState(int Fill, int Stroke);
+
+private:
+    int NewObject();
+    void BeginObject(int Number);
+    void Write(const char* Data, size_t Size);
+    void Write(const std::string& Text) { Write(Text.data(), Text.size()); }
+    void Flush();
+    const std::string& Deflate(const char* Data, size_t Size);
+    void WriteStream(int Number, const std::string& Dictionary, const char* Data, size_t Size, bool Compress = true);
+    void BeginPage();
+    void EndPage();
+    void WriteFont(TPdfFont& Font);
+    int WriteImage(const QImage& Image);
+
+    QIODevice* FOut;
+    std::string FBuffer;
+    int64_t FWritten = 0;
+    bool FFailed = false;
+    bool FFinished = false;
+    std::vector<int64_t> FOffsets{0};
+    int FCatalog = 0, FPages = 0, FResources = 0, FInfo = 0;
+    std::vector<int> FPageObjects;
+    TPdfPageSize FPage;
+    std::string FContent;
+    TEmitted FEmitted;
+    QString FTitle;
+
+    libdeflate_compressor* FCompressor = nullptr;
+    std::string FPacked;
+
+    std::vector<std::unique_ptr<TPdfFont>> FFonts;
+    std::unordered_map<const void*, TPdfFont*> FFontByKey;
+    QHash<QString, TPdfFont*> FFontByName;
+    struct TImageKey {
+        size_t Hash;
+        int Width, Height;
+        bool operator==(const TImageKey& O) const { return Hash == O.Hash && Width == O.Width && Height == O.Height; }
+    };
+    struct TImageKeyHash {
+        size_t operator()(const TImageKey& K) const { return K.Hash; }
+    };
+    std::unordered_map<TImageKey, std::pair<int, int>, TImageKeyHash> FImages;  // number, object
+    std::map<std::pair<int, int>, std::pair<int, int>> FAlphaStates;            // number, object
+};
+
+}  // namespace ivo
+#pragma GCC visibility pop
