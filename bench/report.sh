@@ -41,6 +41,13 @@ fi
 PDF_EXPORT_SIZES=(10000 100000)
 PNG_EXPORT_SIZES=(10000)
 PLAY_SIZE=10000
+# The same report written with ReportLab's canvas (bench/reportlab_orders.py),
+# beside ours in the same run; a million rows would take it minutes a run.
+REPORTLAB_SIZES=(10000 100000)
+REPORTLAB_PYTHON=${REPORTLAB_PYTHON:-/usr/bin/python3}
+REPORTLAB_SCRIPT="$ROOT/bench/reportlab_orders.py"
+HAS_REPORTLAB=0
+"$REPORTLAB_PYTHON" -c "import reportlab" 2>/dev/null && HAS_REPORTLAB=1
 
 FORM="$ROOT/bench/orders.kfm"
 # The same report with its query read forward only: what a buffered data set
@@ -155,8 +162,11 @@ for n in "${SIZES[@]}"; do
     timed "ivo-$n" "$RUN_TOOL" run "$FORM" -o "$DATA/orders-$n.ivo" --db "$db"
     timed "pdf-$n" "$RUN_TOOL" run "$FORM" -o "$DATA/orders-$n.pdf" --db "$db"
     timed "forward-$n" "$RUN_TOOL" run "$FORM_FORWARD" -o "$DATA/forward-$n.ivo" --db "$db"
+    if [ $HAS_REPORTLAB -eq 1 ] && [[ " ${REPORTLAB_SIZES[*]} " == *" $n "* ]]; then
+      timed "reportlab-$n" "$REPORTLAB_PYTHON" "$REPORTLAB_SCRIPT" "$db" "$DATA/reportlab-$n.pdf"
+    fi
   done
-  rm -f "$DATA/forward-$n.ivo"
+  rm -f "$DATA/forward-$n.ivo" "$DATA/reportlab-$n.pdf"
   PAGES[$n]=$("$BENCH" pages "$DATA/orders-$n.ivo" | grep -o 'pages=[0-9]*' | cut -d= -f2)
   PDF_BYTES[$n]=$(stat -c %s "$DATA/orders-$n.pdf")
   rm -f "$DATA/orders-$n.pdf"
@@ -231,6 +241,13 @@ for n in "${SIZES[@]}"; do
   figure "2 run -> PDF: CPU time" "$n" "s" "%.3f" "pdf-$n" 4
   figure "2 run -> PDF: peak RSS" "$n" "MB" "%.1f" "pdf-$n" 3 "0.0009765625"
   row "2 run -> PDF: file size" "$n" "$(calc "int(${PDF_BYTES[$n]} / 104857.6) / 10")" "" "" "MB"
+  if grep -q "^reportlab-$n " "$RESULTS"; then
+    figure "7 same report with ReportLab: wall time" "$n" "s" "%.3f" "reportlab-$n" 2
+    figure "7 ReportLab: peak RSS" "$n" "MB" "%.1f" "reportlab-$n" 3 "0.0009765625"
+    row "7 ReportLab wall time / ours (run -> PDF)" "$n" \
+      "$(calc "int($(stats "reportlab-$n" 2 | cut -d' ' -f1) / $(stats "pdf-$n" 2 | cut -d' ' -f1) * 10 + 0.5) / 10")" \
+      "" "" "x"
+  fi
   figure "5 lower bound (QSqlQuery scan): wall time" "$n" "s" "%.3f" "scan-$n" 2
   figure "5 lower bound: CPU time" "$n" "s" "%.3f" "scan-$n" 4
   figure "5 lower bound: in-process scan time" "$n" "s" "%.3f" "scan-ms-$n" 2 "0.001"
@@ -250,50 +267,76 @@ median() { stats "$@" | cut -d' ' -f1; }
 verdict() { if awk "BEGIN { exit !($1) }"; then echo "met"; else echo "NOT met"; fi; }
 
 echo
-echo "Targets:"
+echo "Targets (issue 25):"
+echo
 has() { grep -q "^$1 " "$RESULTS"; }
+target() {  # target TARGET FIGURE CONDITION
+  printf "| %-62s | %-58s | %-7s |\n" "$1" "$2" "$(verdict "$3")"
+}
+nodata() { printf "| %-62s | %-58s | %-7s |\n" "$1" "not measured in this run" "-"; }
+printf "| %-62s | %-58s | %-7s |\n" "Target" "Figure" "Verdict"
+printf "| %-62s | %-58s | %-7s |\n" "---" "---" "---"
+if has pdf-100000; then
+  wall=$(median pdf-100000 2)
+  target "ivo run -o x.pdf, N = 100,000: under 1 s wall" "$(printf "%.3f s" "$wall")" "$wall < 1"
+else
+  nodata "ivo run -o x.pdf, N = 100,000: under 1 s wall"
+fi
 if has ivo-100000 && has scan-100000; then
   run=$(median ivo-100000 2); scan=$(median scan-100000 2)
   ratio=$(calc "$run / $scan")
-  printf "  page file at 100,000: %.3f s = %.1f x the lower bound %.3f s (target <= 3x): %s\n" \
-    "$run" "$ratio" "$scan" "$(verdict "$ratio <= 3")"
-  printf "    in CPU time: %.3f s = %.1f x %.3f s\n" "$(median ivo-100000 4)" \
-    "$(calc "$(median ivo-100000 4) / $(median scan-100000 4)")" "$(median scan-100000 4)"
+  target "ivo run -o x.ivo, N = 100,000: at most 3x the QSqlQuery scan" \
+    "$(printf "%.3f s against %.3f s: %.1fx (CPU %.1fx)" "$run" "$scan" "$ratio" \
+       "$(calc "$(median ivo-100000 4) / $(median scan-100000 4)")")" "$ratio <= 3"
+else
+  nodata "ivo run -o x.ivo, N = 100,000: at most 3x the QSqlQuery scan"
 fi
 if has ivo-10000 && has ivo-1000000; then
-  lo=1e99; hi=0
+  lo=1e99; hi=0; costs=""
   for n in "${SIZES[@]}"; do
     c=$(calc "$(median "ivo-$n" 2) / $n * 1000000")
+    costs="$costs$(printf "%.1f " "$c")"
     lo=$(calc "($c < $lo) ? $c : $lo"); hi=$(calc "($c > $hi) ? $c : $hi")
   done
   spread=$(calc "($hi / $lo - 1) * 100")
-  printf "  page file cost per record from 10,000 to 1,000,000: %.1f to %.1f us, spread %.0f %% (target <= 20 %%): %s\n" \
-    "$lo" "$hi" "$spread" "$(verdict "$spread <= 20")"
-  fixed=$(median ivo-50 2)
-  lo=1e99; hi=0
-  for n in "${SIZES[@]}"; do
-    c=$(calc "($(median "ivo-$n" 2) - $fixed) / $n * 1000000")
-    lo=$(calc "($c < $lo) ? $c : $lo"); hi=$(calc "($c > $hi) ? $c : $hi")
-  done
-  printf "    less the fixed %.3f s of a 50-row run: %.1f to %.1f us, spread %.0f %%\n" \
-    "$fixed" "$lo" "$hi" "$(calc "($hi / $lo - 1) * 100")"
+  target "cost per record from N = 10,000 to 1,000,000: within 20 %" \
+    "$(printf "%sus: spread %.0f %%" "$costs" "$spread")" "$spread <= 20"
+else
+  nodata "cost per record from N = 10,000 to 1,000,000: within 20 %"
 fi
 if has ivo-1000000; then
   rss=$(median ivo-1000000 3 0.0009765625)
-  printf "  page file peak RSS at 1,000,000: %.1f MB (target < 100 MB): %s\n" "$rss" "$(verdict "$rss < 100")"
+  target "peak RSS at N = 1,000,000 (default TQuery), page file: < 100 MB" "$(printf "%.1f MB" "$rss")" "$rss < 100"
+else
+  nodata "peak RSS at N = 1,000,000 (default TQuery), page file: < 100 MB"
 fi
-if has pdf-100000; then
-  wall=$(median pdf-100000 2)
-  printf "  PDF at 100,000: %.3f s (target < 1 s): %s\n" "$wall" "$(verdict "$wall < 1")"
+if has pdf-1000000; then
+  rss=$(stats pdf-1000000 3 0.0009765625 | cut -d' ' -f3)
+  target "peak RSS at N = 1,000,000 (default TQuery), PDF: < 150 MB" "$(printf "%.1f MB (largest of the runs)" "$rss")" "$rss < 150"
+else
+  nodata "peak RSS at N = 1,000,000 (default TQuery), PDF: < 150 MB"
 fi
-worst=0
-for n in "${SIZES[@]}"; do
-  rss=$(stats "pdf-$n" 3 0.0009765625 | cut -d' ' -f3)
-  worst=$(calc "($rss > $worst) ? $rss : $worst")
-done
-printf "  PDF peak RSS, largest run at any N: %.1f MB (target < 150 MB): %s\n" "$worst" "$(verdict "$worst < 150")"
+if [ -n "${PAGES[10000]:-}" ] && has export-png-10000; then
+  rate=$(median export-png-10000 2 "inv:${PAGES[10000]}")
+  target "ivo export x.ivo -o page-%d.png at 96 ppi: >= 50 pages/s" "$(printf "%.1f pages/s (N = 10,000)" "$rate")" "$rate >= 50"
+else
+  nodata "ivo export x.ivo -o page-%d.png at 96 ppi: >= 50 pages/s"
+fi
+fixed=$(median ivo-50 2)
+target "a 50-row run, whole command: under 30 ms" "$(printf "%.1f ms" "$(calc "$fixed * 1000")")" "$fixed < 0.030"
+if has reportlab-100000 && has pdf-100000; then
+  ours=$(median pdf-100000 2); theirs=$(median reportlab-100000 2)
+  ratio=$(calc "$theirs / $ours")
+  target "ReportLab / ours (run -> PDF), N = 100,000: at least 5x" \
+    "$(printf "%.3f s against %.3f s: %.1fx" "$theirs" "$ours" "$ratio")" "$ratio >= 5"
+elif [ $HAS_REPORTLAB -eq 0 ]; then
+  printf "| %-62s | %-58s | %-7s |\n" "ReportLab / ours (run -> PDF), N = 100,000: at least 5x" \
+    "python3-reportlab is not installed" "-"
+else
+  nodata "ReportLab / ours (run -> PDF), N = 100,000: at least 5x"
+fi
 play=$(median play 2)
-printf "  playback: %.3f ms per page (target < 2 ms): %s\n" "$play" "$(verdict "$play < 2")"
+target "playback: under 2 ms per page" "$(printf "%.3f ms" "$play")" "$play < 2"
 
 # --- PDF back ends side by side ---
 

@@ -218,6 +218,9 @@ public:
     TProgressBar& operator=(const TProgressBar&) = delete;
 
     void Update(int Done, int Total);
+    // True when Update would draw the bar now: what it is given need not
+    // be worked out otherwise.
+    bool Showing() const;
     // An export filter's progress event that updates this bar.
     TIvoExportProgressEvent Callback();
     // Clears the line when the bar has been shown.

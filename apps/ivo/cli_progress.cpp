@@ -32,9 +32,14 @@ TProgressBar::~TProgressBar()
     Finish();
 }
 
+bool TProgressBar::Showing() const
+{
+    return FTerminal && FClock.elapsed() >= kQuietMilliseconds;
+}
+
 void TProgressBar::Update(int Done, int Total)
 {
-    if (!FTerminal || Total <= 0 || FClock.elapsed() < kQuietMilliseconds)
+    if (!Showing() || Total <= 0)
         return;
     Done = std::clamp(Done, 0, Total);
     const int filled = int(int64_t(Done) * kBarWidth / Total);

@@ -302,7 +302,9 @@ std::unique_ptr<TIvoIvoFile> RunReport(TKelReport& Report, const TPageRange& Pag
         }
         if (formUpdate)
             formUpdate(Sender);
-        progress.Update(int(page->PercentDone()), 100);
+        // Reading the percentage counts the records: only for a bar on show.
+        if (progress.Showing())
+            progress.Update(int(page->PercentDone()), 100);
     };
     TReportedErrors errors;
     const TMissingFieldWarnings missingFields(Report);

@@ -203,6 +203,45 @@ int TKelPage::RecordCount() const
     return dataSet->RecordCount();
 }
 
+void TKelPage::CountPendingRecords() const
+{
+    if (!FRecordsPending)
+        return;
+    FRecordsPending = false;
+    try {
+        FRecords = RecordCount();
+    } catch (const std::exception&) {
+        // Without a count the percentage stays where it is; the run goes on.
+        FRecords = 0;
+    }
+}
+
+void TKelPage::UpdatePercentDone() const
+{
+    if (FRecords > 0) {
+        float percent = float(FSkipped) / float(FRecords) * 100.0f;
+        FPercentDone = percent >= 100.0f ? 99.0f : percent;
+    }
+}
+
+float TKelPage::PercentDone() const
+{
+    if (FRecordsPending) {
+        CountPendingRecords();
+        UpdatePercentDone();
+    }
+    return FPercentDone;
+}
+
+int32_t TKelPage::Records() const
+{
+    if (FRecordsPending) {
+        CountPendingRecords();
+        UpdatePercentDone();
+    }
+    return FRecords;
+}
+
 bool TKelPage::DoOnDataFilter()
 {
     if (!OnDataFilter)
@@ -222,6 +261,7 @@ void TKelPage::DataStart()
 {
     FSkipped = 0;
     FRecords = 0;
+    FRecordsPending = false;
     FDataIsFinished = false;
     const bool ok = CallGuarded([this] {
         TDataSet* dataSet = DataSet();
@@ -235,8 +275,10 @@ void TKelPage::DataStart()
             if (DataSource())
                 ActivateDataSource(DataSource());
             if (FDataRange == drAllRecords) {
-                if (!FNoRecordCount)
-                    FRecords = RecordCount();
+                // The run only moves on through the master data: a buffered
+                // data set need not keep every record it passed.
+                dataSet->SetReadForward(true);
+                FRecordsPending = !FNoRecordCount;
                 dataSet->First();
                 if (dataSet->Eof())
                     FDataIsFinished = true;
@@ -291,15 +333,16 @@ void TKelPage::DataSkip()
         });
     }
     TApplication::ProcessMessages();
-    if (FRecords > 0) {
-        float percent = float(FSkipped) / float(FRecords) * 100.0f;
-        FPercentDone = percent >= 100.0f ? 99.0f : percent;
-    }
+    UpdatePercentDone();
 }
 
 void TKelPage::DataFinish()
 {
+    // Nobody asked for the count while the data was read: none is taken now.
+    FRecordsPending = false;
     FSkipped = FRecords;
+    if (TDataSet* dataSet = DataSet())
+        dataSet->SetReadForward(false);
     CallGuarded([this] {
         if (OnDataFinish)
             OnDataFinish(this);
@@ -600,7 +643,9 @@ void TKelPage::StartNewOutputPage()
         // A failing page-setting change leaves the settings as they are.
     }
     FPrintTo->StartPage();
-    FPrintTo->SetLoadPercent(FPercentDone);
+    // The preview window shows how far the run is: only then is the
+    // figure worth counting the records for.
+    FPrintTo->SetLoadPercent(FIvoViewer ? PercentDone() : FPercentDone);
 }
 
 void TKelPage::NewPage()

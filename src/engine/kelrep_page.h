@@ -243,9 +243,11 @@ public:
     int32_t PgNum() const { return FPgNum; }
     // Pages of the last generation; with TwoPass, known during the second.
     int32_t PageCount() const override { return FPageCount; }
-    float PercentDone() const { return FPercentDone; }
+    // The record count behind the percentage is taken the first time
+    // either is asked for: a run nobody watches never counts its records.
+    float PercentDone() const;
     int32_t Skipped() const { return FSkipped; }
-    int32_t Records() const { return FRecords; }
+    int32_t Records() const;
     TKelGroupPageState GroupPageState() const { return FGroupPageState; }
     int32_t AtGroupLevel() const { return FAtGroupLevel; }
     int32_t LastPagePos() const { return FLastPagePos; }
@@ -442,6 +444,8 @@ private:
     void RepeatMembers(TKelBand* B);
     bool IsInnermostPrinting(const TKelBand* B) const;
     int RecordCount() const;
+    void CountPendingRecords() const;
+    void UpdatePercentDone() const;
     void ClosePage();
     void StartNewOutputPage();
     // The first pass of a two-pass run, which only counts the pages.
@@ -458,9 +462,11 @@ private:
     int32_t FPagesPrinted = 0;
     int32_t FPgNum = 0;
     int32_t FPageCount = 0;
-    float FPercentDone = 0;
+    mutable float FPercentDone = 0;
     int32_t FSkipped = 0;
-    int32_t FRecords = 0;
+    mutable int32_t FRecords = 0;
+    // DataStart would have counted the records; nobody has asked yet.
+    mutable bool FRecordsPending = false;
     TKelUnits FSaveUnits = unitInches;
     TIvoCanvas* FCanvas = nullptr;
     TKelPreviewWindow* FIvoViewer = nullptr;

@@ -486,6 +486,7 @@ void TKelPage::EndDoc()
 {
     FPageCount = FPageNumber;
     FPercentDone = 100;
+    FRecordsPending = false;
     if (FOutputType == otRichText) {
         // The document is written now, so that a write error becomes the
         // report's error; a run the user dropped leaves none.

@@ -375,6 +375,14 @@ class TDataLink;
 // Two ways to hold records: buffered (every record read is kept, so Prior,
 // Last and RecordCount work) or unidirectional (only the current record is
 // kept; First starts the cursor over, Prior and Last raise).
+//
+// A buffered data set read forward (SetReadForward, as a report's run reads
+// its master data) keeps only the last ForwardWindow records it passed, so
+// that its memory stays bounded however many records there are. Everything
+// still works: moving back past those records reads the source again from
+// its start (re-running a query) up to the wanted record, and from then on
+// every record is kept again; First after the window moved starts the
+// source over, as a unidirectional data set does.
 class TDataSet : public TComponent {
     IVO_CLASS(TDataSet, TComponent)
 
@@ -410,6 +418,13 @@ public:
     bool UniDirectional() const { return FUniDirectional; }
     // Only while closed (EInvalidOperation otherwise).
     void SetUniDirectional(bool Value);
+
+    // See the class comment. Closing ends it; without effect on a
+    // unidirectional data set, which keeps one record anyway.
+    bool ReadForward() const { return FReadForward; }
+    void SetReadForward(bool Value);
+    // Records a buffered data set read forward keeps behind the current one.
+    static constexpr int ForwardWindow = 256;
 
     const TFields& Fields() const { return FFields; }
     int FieldCount() const { return FFields.Count(); }
@@ -459,8 +474,11 @@ protected:
     // record again (unidirectional First after the cursor moved).
     virtual void RestartSource() = 0;
     // The number of records without reading them, for unidirectional data
-    // sets; the default raises.
+    // sets and buffered ones read forward; the default raises.
     virtual int CountSourceRecords();
+    // True when CountSourceRecords answers; a buffered data set read
+    // forward otherwise counts by reading (and re-reading up to where it was).
+    virtual bool CountsSource() const { return false; }
 
     void CheckActive() const;
     void CheckInactive() const;
@@ -491,6 +509,11 @@ private:
     void CreateFields();
     bool FetchBuffered();
     void SetCurrent(int Index);
+    int BufferedEnd() const { return FRowsBase + int(FRows.size()); }
+    void DropRowsBefore(int Index);
+    void RereadTo(int Index, bool KeepReadingForward);
+    void RestartBuffered();
+    int CountForward();
     void DoScroll(const std::function<void()>& Move);
     void AddDataSource(TDataSource* Source);
     void RemoveDataSource(TDataSource* Source);
@@ -502,10 +525,14 @@ private:
     bool FUniDirectional = false;
     bool FStreamedActive = false;
 
-    // Buffered mode: every record read so far; FSourceDone when all are.
+    // Buffered mode: the records read so far from number FRowsBase on (0
+    // unless read forward); FSourceDone when all are. FCurrent counts from
+    // the first record of the source.
     std::deque<TRecord> FRows;
+    int FRowsBase = 0;
     bool FSourceDone = false;
     int FCurrent = -1;
+    bool FReadForward = false;
     // Unidirectional mode: the current record and how many were read.
     TRecord FBuffer;
     int FBufferNo = 0;

@@ -52,6 +52,11 @@ void TDataSet::SetUniDirectional(bool Value)
     FUniDirectional = Value;
 }
 
+void TDataSet::SetReadForward(bool Value)
+{
+    FReadForward = Value;
+}
+
 void TDataSet::SetActive(bool Value)
 {
     // While loading, only a request to open counts: the closing that other
@@ -96,6 +101,7 @@ void TDataSet::OpenCursor()
         CreateFields();
         FState = dsBrowse;
         FRows.clear();
+        FRowsBase = 0;
         FSourceDone = false;
         FBufferNo = 0;
         FCurrent = -1;
@@ -121,11 +127,13 @@ void TDataSet::CloseCursor()
     FState = dsInactive;
     FRecord = nullptr;
     FRows.clear();
+    FRowsBase = 0;
     FBuffer.clear();
     FFields.FItems.clear();
     FEof = FBof = true;
     FCurrent = -1;
     FBufferNo = 0;
+    FReadForward = false;
     InternalClose();
 }
 
@@ -171,7 +179,41 @@ bool TDataSet::FetchBuffered()
 void TDataSet::SetCurrent(int Index)
 {
     FCurrent = Index;
-    FRecord = &FRows[size_t(Index)];
+    FRecord = &FRows[size_t(Index - FRowsBase)];
+    if (FReadForward)
+        DropRowsBefore(FCurrent);
+}
+
+void TDataSet::DropRowsBefore(int Index)
+{
+    // Dropping from the front of a deque leaves the other records where
+    // they are, so FRecord stays valid while it is not dropped itself.
+    while (Index - FRowsBase > ForwardWindow) {
+        FRows.pop_front();
+        ++FRowsBase;
+    }
+}
+
+void TDataSet::RestartBuffered()
+{
+    RestartSource();
+    FRows.clear();
+    FRowsBase = 0;
+    FSourceDone = false;
+    FCurrent = -1;
+    FRecord = nullptr;
+}
+
+void TDataSet::RereadTo(int Index, bool KeepReadingForward)
+{
+    FReadForward = KeepReadingForward;
+    RestartBuffered();
+    while (BufferedEnd() <= Index && FetchBuffered()) {
+        if (FReadForward)
+            DropRowsBefore(BufferedEnd() - 1);
+    }
+    if (!FRows.empty())
+        SetCurrent(std::min(Index, BufferedEnd() - 1));
 }
 
 void TDataSet::DoScroll(const std::function<void()>& Move)
@@ -198,8 +240,11 @@ void TDataSet::First()
                     FRecord = &FBuffer;
                 }
             }
-        } else if (!FRows.empty() || FetchBuffered()) {
-            SetCurrent(0);
+        } else {
+            if (FRowsBase > 0)
+                RestartBuffered();
+            if (!FRows.empty() || FetchBuffered())
+                SetCurrent(0);
         }
         FEof = FRecord == nullptr;
         FBof = true;
@@ -218,7 +263,7 @@ void TDataSet::Next()
             else
                 FEof = true;
             FRecord = FBufferNo > 0 ? &FBuffer : nullptr;
-        } else if (size_t(FCurrent + 1) < FRows.size() || FetchBuffered()) {
+        } else if (FCurrent + 1 < BufferedEnd() || FetchBuffered()) {
             SetCurrent(FCurrent + 1);
         } else {
             FEof = true;
@@ -235,8 +280,14 @@ void TDataSet::Prior()
     if (FBof)
         return;
     DoScroll([this] {
-        if (FCurrent > 0) {
+        if (FCurrent > FRowsBase) {
             SetCurrent(FCurrent - 1);
+            FEof = false;
+        } else if (FCurrent > 0) {
+            // The records before the window are gone: the source is read
+            // again. Whoever moves back this far may well do so again, so
+            // from here on every record is kept.
+            RereadTo(FCurrent - 1, false);
             FEof = false;
         } else {
             FBof = true;
@@ -250,10 +301,12 @@ void TDataSet::Last()
     CheckBiDirectional("Last");
     DoScroll([this] {
         while (FetchBuffered()) {
+            if (FReadForward)
+                DropRowsBefore(BufferedEnd() - 1);
         }
         if (!FRows.empty()) {
-            SetCurrent(int(FRows.size()) - 1);
-            FBof = FRows.size() == 1;
+            SetCurrent(BufferedEnd() - 1);
+            FBof = BufferedEnd() == 1;
         }
         FEof = true;
     });
@@ -288,11 +341,33 @@ int TDataSet::RecordCount()
         return 0;
     if (FUniDirectional)
         return CountSourceRecords();
+    if (FSourceDone)
+        return BufferedEnd();
+    if (FReadForward) {
+        if (CountsSource())
+            return CountSourceRecords();
+        return CountForward();
+    }
     while (FetchBuffered()) {
     }
     if (FCurrent >= 0)
         SetCurrent(FCurrent);
     return int(FRows.size());
+}
+
+int TDataSet::CountForward()
+{
+    // Reading ahead would drop the current record from the window; count
+    // to the end, then read back up to where the cursor was.
+    const int current = FCurrent;
+    while (FetchBuffered())
+        DropRowsBefore(BufferedEnd() - 1);
+    const int count = BufferedEnd();
+    if (current >= FRowsBase)
+        SetCurrent(current);
+    else if (current >= 0)
+        RereadTo(current, true);
+    return count;
 }
 
 int TDataSet::CountSourceRecords()
@@ -312,11 +387,7 @@ void TDataSet::Resync()
     if (!Active())
         return;
     const int wanted = std::max(FCurrent, 0);
-    RestartSource();
-    FRows.clear();
-    FSourceDone = false;
-    FRecord = nullptr;
-    FCurrent = -1;
+    RestartBuffered();
     if (FUniDirectional) {
         FBufferNo = 0;
         if (FetchRecord(FBuffer)) {
@@ -324,10 +395,10 @@ void TDataSet::Resync()
             FRecord = &FBuffer;
         }
     } else {
-        while (int(FRows.size()) <= wanted && FetchBuffered()) {
+        while (BufferedEnd() <= wanted && FetchBuffered()) {
         }
         if (!FRows.empty())
-            SetCurrent(std::min(wanted, int(FRows.size()) - 1));
+            SetCurrent(std::min(wanted, BufferedEnd() - 1));
     }
     FEof = FRecord == nullptr;
     FBof = FCurrent <= 0;

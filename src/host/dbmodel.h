@@ -53,6 +53,7 @@ protected:
     bool FetchRecord(TRecord& Record) override;
     void RestartSource() override { FPos = 0; }
     int CountSourceRecords() override { return int(FRows.size()); }
+    bool CountsSource() const override { return true; }
 
 private:
     struct TColumn {

@@ -238,6 +238,7 @@ protected:
     bool FetchRecord(TRecord& Record) override;
     void RestartSource() override;
     int CountSourceRecords() override;
+    bool CountsSource() const override { return true; }
 
 private:
     QString SQLText() const { return FSQL.join(QLatin1Char('\n')); }
@@ -288,6 +289,7 @@ protected:
     bool FetchRecord(TRecord& Record) override;
     void RestartSource() override;
     int CountSourceRecords() override;
+    bool CountsSource() const override { return true; }
 
 private:
     void OpenTextTable();
@@ -327,6 +329,7 @@ protected:
     bool FetchRecord(TRecord& Record) override;
     void RestartSource() override { FPos = 0; }
     int CountSourceRecords() override { return RowCount(); }
+    bool CountsSource() const override { return true; }
 
 private:
     std::vector<TRecord> FRows;

@@ -287,6 +287,10 @@ protected:
     bool Reading() const;
 
 private:
+    // The band found for the parent FBandOf: labels ask for their band and
+    // page several times for every text they print.
+    mutable const TWinControl* FBandOf = nullptr;
+    mutable TKelLabelBand* FBand = nullptr;
     TKelClipTypes FClipType = ctDefault;
     TKelVerticalAlign FVerticalAlign = laBottom;
     TKelHorizontalAlign FHorizontalAlign = laLeft;

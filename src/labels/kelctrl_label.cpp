@@ -106,7 +106,12 @@ TKelLabel::~TKelLabel() = default;
 
 TKelLabelBand* TKelLabel::Band() const
 {
-    return dynamic_cast<TKelLabelBand*>(Parent());
+    const TWinControl* parent = Parent();
+    if (parent != FBandOf) {
+        FBand = dynamic_cast<TKelLabelBand*>(Parent());
+        FBandOf = parent;
+    }
+    return FBand;
 }
 
 TKelLabelPage* TKelLabel::Page() const
@@ -143,6 +148,8 @@ void TKelLabel::SetParent(TWinControl* AParent)
     if (TKelLabelBand* oldBand = Band())
         oldBand->RemoveLabel(this);
     TGraphicControl::SetParent(AParent);
+    FBandOf = nullptr;
+    FBand = nullptr;
     if (newBand)
         newBand->InsertLabel(this);
 }

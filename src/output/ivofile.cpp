@@ -226,6 +226,7 @@ void TIvoIvoFile::Clear()
 {
     TIvoFile::Clear();
     FCurrFont = FCurrPen = FCurrBrush = -1;
+    FPrevFont = FPrevPen = FPrevBrush = -1;
     FLastFont = FLastPen = FLastBrush = -1;
     FObjects.clear();
     FObjectIndex.clear();
@@ -320,6 +321,20 @@ bool EntryHolds(const std::vector<std::unique_ptr<TIvoIvoFileObject>>& Objects, 
     return entry.ObjectType == Kind && entry.*Member == Wanted;
 }
 
+// Makes Current the entry that holds Wanted: Current itself, else Previous
+// (swapping the two), else the one FindOrAdd gives.
+template <class Description, class FindOrAdd>
+void SelectEntry(const std::vector<std::unique_ptr<TIvoIvoFileObject>>& Objects, int32_t& Current,
+                 int32_t& Previous, TIvoIvoFileObjectTypes Kind, Description TIvoIvoFileObject::*Member,
+                 const Description& Wanted, FindOrAdd&& Find)
+{
+    if (EntryHolds(Objects, Current, Kind, Member, Wanted))
+        return;
+    const int32_t found = EntryHolds(Objects, Previous, Kind, Member, Wanted) ? Previous : Find();
+    Previous = Current;
+    Current = found;
+}
+
 }  // namespace
 
 void TIvoIvoFile::SelectObjectRecord(int32_t Number)
@@ -382,24 +397,24 @@ void TIvoIvoFile::SetLogFont(const TFont& Font, const TLogFont& LogFont)
     f.Quality = LogFont.lfQuality;
     f.PitchAndFamily = LogFont.lfPitchAndFamily;
     f.Name = Font.Name().left(IvoFaceNameLength);
-    if (!EntryHolds(FObjects, FCurrFont, aotFont, &TIvoIvoFileObject::LogFont, f))
-        FCurrFont = FindOrAddObject(aotFont, &f, nullptr, nullptr);
+    SelectEntry(FObjects, FCurrFont, FPrevFont, aotFont, &TIvoIvoFileObject::LogFont, f,
+                [&] { return FindOrAddObject(aotFont, &f, nullptr, nullptr); });
     SelectObjectRecord(FCurrFont);
 }
 
 void TIvoIvoFile::SetPen(const TPen& Pen)
 {
     const TIvoLogPen p{Pen.Color(), uint8_t(Pen.Style()), uint16_t(Pen.Width()), uint8_t(Pen.Mode())};
-    if (!EntryHolds(FObjects, FCurrPen, aotPen, &TIvoIvoFileObject::LogPen, p))
-        FCurrPen = FindOrAddObject(aotPen, nullptr, &p, nullptr);
+    SelectEntry(FObjects, FCurrPen, FPrevPen, aotPen, &TIvoIvoFileObject::LogPen, p,
+                [&] { return FindOrAddObject(aotPen, nullptr, &p, nullptr); });
     SelectObjectRecord(FCurrPen);
 }
 
 void TIvoIvoFile::SetBrush(const TBrush& Brush)
 {
     const TIvoLogBrush b{Brush.Color(), uint8_t(Brush.Style())};
-    if (!EntryHolds(FObjects, FCurrBrush, aotBrush, &TIvoIvoFileObject::LogBrush, b))
-        FCurrBrush = FindOrAddObject(aotBrush, nullptr, nullptr, &b);
+    SelectEntry(FObjects, FCurrBrush, FPrevBrush, aotBrush, &TIvoIvoFileObject::LogBrush, b,
+                [&] { return FindOrAddObject(aotBrush, nullptr, nullptr, &b); });
     SelectObjectRecord(FCurrBrush);
 }
 

@@ -450,6 +450,11 @@ private:
     int32_t FCurrFont = -1;
     int32_t FCurrPen = -1;
     int32_t FCurrBrush = -1;
+    // The entries selected before the current ones: labels switch between
+    // two brushes for every text they print.
+    int32_t FPrevFont = -1;
+    int32_t FPrevPen = -1;
+    int32_t FPrevBrush = -1;
     bool FRunning = false;
     float FPercentDone = 0;
     QString FDescription;

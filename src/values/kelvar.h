@@ -219,8 +219,11 @@ public:
     // of that name when there is one.
     virtual TFieldType GetFieldDataType() const;
     TFieldType FieldDataType() const { return GetFieldDataType(); }
-    // The field's display text at the last update.
-    const QString& DisplayText() const { return FDisplayText; }
+    // The field's display text at the last update. Few reports print it,
+    // so it is made the first time it is asked for (a label asks while the
+    // field is still on the record of the update) and from then on at
+    // every update.
+    const QString& DisplayText() const;
     // The data set is open and has no field named DataField (a misspelt
     // name, say): the variable reads nothing, and the report runs on.
     bool FieldMissing() const;
@@ -239,7 +242,10 @@ private:
     int32_t FFieldNo = -1;
     QString FDataField;
     std::unique_ptr<TFieldDataLink> FDataLink;
-    QString FDisplayText;
+    mutable QString FDisplayText;
+    mutable bool FDisplayTextWanted = false;
+    // Updated since the display text was last made.
+    mutable bool FDisplayTextStale = false;
 };
 
 // The value kind a field type is read as.

@@ -190,7 +190,10 @@ void TKelDBVar::UpdateData()
         return;
     }
     try {
-        FDisplayText = field->DisplayText();
+        if (FDisplayTextWanted)
+            FDisplayText = field->DisplayText();
+        else
+            FDisplayTextStale = true;
         if (field->IsNull() && !NullsUnreliable(*field->DataSet())) {
             now.Reset();
             now.SetIsNull(true);
@@ -203,6 +206,22 @@ void TKelDBVar::UpdateData()
         now.Reset();
     }
     SetUpdateMode(umNoUpdate);
+}
+
+const QString& TKelDBVar::DisplayText() const
+{
+    if (FDisplayTextStale) {
+        FDisplayTextStale = false;
+        FDisplayTextWanted = true;
+        if (TField* field = Field()) {
+            try {
+                FDisplayText = field->DisplayText();
+            } catch (const std::exception&) {
+                // As at an update: the text stays as it was.
+            }
+        }
+    }
+    return FDisplayText;
 }
 
 void TKelDBVar::ReadField(TField& Field, TKelData& Now)

@@ -605,3 +605,99 @@ TEST(ReportRun, PageWithoutRoomToPrintDoesNotStart)
         EXPECT_EQ(setup->Height(), c.Height) << c.Name << ": the page setup is restored";
     }
 }
+
+namespace {
+
+// The orders as a memory table that tells how often it was asked for its
+// count.
+class CountedOrders : public TMemoryTable {
+public:
+    using TMemoryTable::TMemoryTable;
+    int Counts = 0;
+
+protected:
+    int CountSourceRecords() override
+    {
+        ++Counts;
+        return TMemoryTable::CountSourceRecords();
+    }
+};
+
+// The ids the detail band printed, in order.
+QStringList DetailIds(const std::vector<QStringList>& Pages)
+{
+    QStringList ids;
+    for (const QString& text : Flatten(Pages))
+        if (text != QLatin1String("PH") && text != QLatin1String("PF") && text != QLatin1String("|"))
+            ids << text;
+    return ids;
+}
+
+QStringList Numbers(int From, int To)
+{
+    QStringList numbers;
+    for (int n = From; n <= To; ++n)
+        numbers << QString::number(n);
+    return numbers;
+}
+
+}  // namespace
+
+TEST(ReportRun, RecordsAreCountedOnlyWhenTheProgressIsAskedFor)
+{
+    ShortPageReport f;
+    auto* orders = new CountedOrders(&f.Form);
+    for (int i = 0; i < f.Orders->FieldDefs().Count(); ++i)
+        orders->FieldDefs().Add(f.Orders->FieldDefs()[i].Name(), f.Orders->FieldDefs()[i].DataType(),
+                                f.Orders->FieldDefs()[i].Size());
+    for (int id = 1; id <= 4; ++id)
+        orders->AppendRecord({id, QStringLiteral("C"), id, QVariant()});
+    f.Source->SetDataSet(orders);
+    f.ShowIds();
+    EXPECT_EQ(DetailIds(f.Run()), Numbers(1, 4));
+    EXPECT_EQ(orders->Counts, 0) << "nobody showed the percentage";
+
+    std::vector<float> seen;
+    f.Page->Detail()->OnBeforePrint = [&](TKelBand*) { seen.push_back(f.Page->PercentDone()); };
+    f.Run();
+    EXPECT_EQ(orders->Counts, 1);
+    EXPECT_EQ(seen, (std::vector<float>{0, 25, 50, 75}));
+    EXPECT_EQ(f.Page->Records(), 4);
+}
+
+TEST(ReportRun, ManyRecordsPrintInOrderInBothPasses)
+{
+    ShortPageReport f;
+    const int count = 3 * TDataSet::ForwardWindow;
+    f.AddOrders(count);
+    f.ShowIds();
+    std::vector<int> firstIdPerPass;
+    f.Report->OnBeforePrint = [&](TKelReport*) { firstIdPerPass.push_back(-1); };
+    f.Page->Detail()->OnBeforePrint = [&](TKelBand*) {
+        if (firstIdPerPass.back() < 0)
+            firstIdPerPass.back() = f.Orders->Fields()[0]->AsInteger();
+    };
+    f.Page->SetTwoPass(true);
+    EXPECT_EQ(DetailIds(f.Run()), Numbers(1, count));
+    EXPECT_EQ(firstIdPerPass, (std::vector<int>{1, 1})) << "the second pass starts the data over";
+}
+
+TEST(ReportRun, AHandlerThatMovesFarBackStillPrintsEveryRecordOnce)
+{
+    ShortPageReport f;
+    const int count = 3 * TDataSet::ForwardWindow;
+    f.AddOrders(count);
+    f.ShowIds();
+    bool movedBack = false;
+    f.Page->OnAfterDataSkip = [&](TKelGrouppage*) {
+        // Looks at a record long passed, then comes back.
+        if (movedBack || f.Orders->RecNo() != 2 * TDataSet::ForwardWindow)
+            return;
+        movedBack = true;
+        const int back = f.Orders->MoveBy(-(TDataSet::ForwardWindow + 10));
+        EXPECT_EQ(f.Orders->Fields()[0]->AsInteger(), TDataSet::ForwardWindow - 10);
+        f.Orders->MoveBy(-back);
+    };
+    EXPECT_EQ(DetailIds(f.Run()), Numbers(1, count));
+    EXPECT_TRUE(movedBack);
+}

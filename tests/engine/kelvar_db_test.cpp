@@ -211,3 +211,23 @@ TEST(KelDBVar, FieldMissingOnlyWhenTheOpenDataSetLacksIt)
     EXPECT_TRUE(unnamed->FieldMissing());
     EXPECT_FALSE(unbound->FieldMissing()) << "without a data source there is no field to miss";
 }
+
+// The display text is made when first asked for, from the record of the
+// update; once asked for, every update makes it, so that it stays the
+// update's text even when the data set has moved on before it is read.
+TEST(KelDBVar, DisplayTextIsThatOfTheLastUpdate)
+{
+    DataForm f;
+    f.Orders->Open();
+    TKelDBVar* price = f.Var("Price");
+    price->Initialize();
+    Update(price);
+    f.Orders->Next();
+    Update(price);
+    EXPECT_EQ(price->DisplayText(), "2.25");
+
+    f.Orders->First();
+    Update(price);
+    f.Orders->Next();
+    EXPECT_EQ(price->DisplayText(), "1.5") << "the first record's text, though the data set moved on";
+}

@@ -513,3 +513,164 @@ TEST(FieldTest, NumberTextsUseFifteenSignificantDigits)
 }
 
 }  // namespace
+
+namespace {
+
+// The numbers 1 to N as a data set that tells how often its source starts
+// over and how many records it has read.
+class NumberSource : public TDataSet {
+public:
+    NumberSource(int Count, bool CountsItself) : TDataSet(nullptr), FCount(Count), FCountsItself(CountsItself)
+    {
+        SetName(QStringLiteral("numbers"));
+    }
+    ~NumberSource() override { CloseForDestruction(); }
+
+    int Restarts = 0;
+    int Fetched = 0;
+    int SourceCounts = 0;
+
+    int Number() const { return Fields()[0]->AsInteger(); }
+
+protected:
+    void InternalOpen() override
+    {
+        FieldDefList().Clear();
+        FieldDefList().Add(QStringLiteral("N"), ftInteger);
+        FNext = 1;
+    }
+    void InternalClose() override {}
+    bool FetchRecord(TRecord& Record) override
+    {
+        if (FNext > FCount)
+            return false;
+        Record = {QVariant(qlonglong(FNext++))};
+        ++Fetched;
+        return true;
+    }
+    void RestartSource() override
+    {
+        ++Restarts;
+        FNext = 1;
+    }
+    int CountSourceRecords() override
+    {
+        ++SourceCounts;
+        return FCount;
+    }
+    bool CountsSource() const override { return FCountsItself; }
+
+private:
+    int FCount;
+    bool FCountsItself;
+    int FNext = 1;
+};
+
+void MoveTo(TDataSet& DataSet, int RecNo)
+{
+    DataSet.MoveBy(RecNo - DataSet.RecNo());
+}
+
+}  // namespace
+
+TEST(DataSetTest, ReadForwardKeepsTheLastRecordsAndReadsAgainForOlderOnes)
+{
+    NumberSource numbers(1000, true);
+    numbers.Open();
+    numbers.SetReadForward(true);
+    MoveTo(numbers, 1000);
+    EXPECT_EQ(numbers.Number(), 1000);
+    const int oldestKept = 1000 - TDataSet::ForwardWindow;
+    MoveTo(numbers, oldestKept);
+    EXPECT_EQ(numbers.Number(), oldestKept);
+    EXPECT_EQ(numbers.Restarts, 0) << "the window's records are at hand";
+
+    numbers.Prior();
+    EXPECT_EQ(numbers.Number(), oldestKept - 1);
+    EXPECT_EQ(numbers.RecNo(), oldestKept - 1);
+    EXPECT_EQ(numbers.Restarts, 1) << "older records are read again from the source";
+    EXPECT_FALSE(numbers.ReadForward()) << "after moving back, every record is kept again";
+    MoveTo(numbers, 1000);
+    MoveTo(numbers, 2);
+    EXPECT_EQ(numbers.Number(), 2);
+    EXPECT_EQ(numbers.Restarts, 1);
+    numbers.Prior();
+    numbers.Prior();
+    EXPECT_TRUE(numbers.Bof());
+    EXPECT_EQ(numbers.Number(), 1);
+}
+
+TEST(DataSetTest, FirstStartsTheSourceOverOnlyWhenTheFirstRecordIsGone)
+{
+    NumberSource few(10, true);
+    few.Open();
+    few.SetReadForward(true);
+    MoveTo(few, 10);
+    few.First();
+    EXPECT_EQ(few.Number(), 1);
+    EXPECT_EQ(few.Restarts, 0) << "all ten records are still kept";
+
+    NumberSource many(1000, true);
+    many.Open();
+    many.SetReadForward(true);
+    for (int pass = 1; pass <= 2; ++pass) {
+        many.First();
+        EXPECT_TRUE(many.Bof());
+        int expected = 1;
+        bool inOrder = true;
+        for (; !many.Eof(); many.Next())
+            inOrder = inOrder && many.Number() == expected++;
+        EXPECT_TRUE(inOrder) << "pass " << pass;
+        EXPECT_EQ(expected, 1001) << "pass " << pass;
+    }
+    EXPECT_EQ(many.Restarts, 1) << "the second pass reads the source again";
+    EXPECT_TRUE(many.ReadForward());
+    EXPECT_EQ(many.Fetched, 2000);
+}
+
+TEST(DataSetTest, ReadForwardCountsWithoutKeepingTheRecords)
+{
+    for (const bool countsItself : {true, false}) {
+        NumberSource numbers(1000, countsItself);
+        numbers.Open();
+        numbers.SetReadForward(true);
+        MoveTo(numbers, 5);
+        EXPECT_EQ(numbers.RecordCount(), 1000) << countsItself;
+        EXPECT_EQ(numbers.Number(), 5) << countsItself;
+        EXPECT_EQ(numbers.RecNo(), 5) << countsItself;
+        EXPECT_EQ(numbers.SourceCounts, countsItself ? 1 : 0);
+        EXPECT_EQ(numbers.Fetched, countsItself ? 5 : 1005) << "counting by reading reads up to the record again";
+        numbers.Prior();
+        EXPECT_EQ(numbers.Number(), 4) << countsItself;
+        numbers.Last();
+        EXPECT_EQ(numbers.Number(), 1000) << countsItself;
+        EXPECT_EQ(numbers.RecordCount(), 1000) << "the whole source has been read";
+    }
+}
+
+TEST(DataSetTest, LastWhileReadingForwardKeepsOnlyTheWindow)
+{
+    NumberSource numbers(1000, true);
+    numbers.Open();
+    numbers.SetReadForward(true);
+    numbers.Last();
+    EXPECT_TRUE(numbers.Eof());
+    EXPECT_EQ(numbers.Number(), 1000);
+    EXPECT_EQ(numbers.RecNo(), 1000);
+    numbers.First();
+    EXPECT_EQ(numbers.Restarts, 1);
+    EXPECT_EQ(numbers.Number(), 1);
+}
+
+TEST(DataSetTest, ClosingEndsReadingForward)
+{
+    NumberSource numbers(3, true);
+    numbers.Open();
+    numbers.SetReadForward(true);
+    numbers.Close();
+    EXPECT_FALSE(numbers.ReadForward());
+    numbers.Open();
+    MoveTo(numbers, 3);
+    EXPECT_EQ(numbers.RecordCount(), 3);
+    EXPECT_EQ(numbers.SourceCounts, 0) << "a buffered data set counts what it keeps";
+}
