@@ -5,6 +5,7 @@
 
 #include "host/images.h"
 #include "host/streams.h"
+#include "output/ivoctrl.h"
 #include "output/ivofile.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,7 @@ void WriteEveryRecord(const QString& FileName)
     file.PolyDrawType(TIvoPolyType(0), points, 3);
     file.Print3of9Barcode(10, 400, 200, 40, 10, 25, true, false, QStringLiteral("ABC"));
     file.Print2of5Barcode(10, 450, 200, 40, 10, 25, true, false, QStringLiteral("123"));
+    file.PrintSymbol(isCode128, 0, 10, 500, 200, 40, 10, true, false, QStringLiteral("ABC-123"));
     TIvoFilePrinterInfo info;
     file.WritePrinterInfo(info);
     TIvoPrinterSetup& setup = file.IvoPrinterSetup();
