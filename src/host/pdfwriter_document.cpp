@@ -36,6 +36,17 @@ void AppendInt(std::string& Out, int64_t Value)
     Out.append(buffer, end);
 }
 
+// One entry of a resource dictionary: " /F3 12 0 R".
+void AppendResource(std::string& Out, const char* Prefix, int64_t Number, int64_t Object)
+{
+    Out += " /";
+    Out += Prefix;
+    AppendInt(Out, Number);
+    Out += ' ';
+    AppendInt(Out, Object);
+    Out += " 0 R";
+}
+
 std::string HexUtf16(const QString& Text)
 {
     static const char hex[] = "0123456789ABCDEF";
@@ -701,44 +712,28 @@ bool TPdfDocument::Finish()
     if (!FFonts.empty()) {
         FBuffer += " /Font <<";
         for (const auto& font : FFonts) {
-            FBuffer += " /F";
-            AppendInt(FBuffer, font->Number);
-            FBuffer += ' ';
-            AppendInt(FBuffer, font->Object);
-            FBuffer += " 0 R";
+            AppendResource(FBuffer, "F", font->Number, font->Object);
         }
         FBuffer += " >>";
     }
     if (!FImages.empty()) {
         FBuffer += " /XObject <<";
         for (const auto& [key, entry] : FImages) {
-            FBuffer += " /Im";
-            AppendInt(FBuffer, entry.first);
-            FBuffer += ' ';
-            AppendInt(FBuffer, entry.second);
-            FBuffer += " 0 R";
+            AppendResource(FBuffer, "Im", entry.first, entry.second);
         }
         FBuffer += " >>";
     }
     if (!FPatternObjects.empty()) {
         FBuffer += " /ColorSpace << /CsP [/Pattern /DeviceRGB] >> /Pattern <<";
         for (size_t i = 0; i < FPatternObjects.size(); ++i) {
-            FBuffer += " /P";
-            AppendInt(FBuffer, int64_t(i + 1));
-            FBuffer += ' ';
-            AppendInt(FBuffer, FPatternObjects[i]);
-            FBuffer += " 0 R";
+            AppendResource(FBuffer, "P", int64_t(i + 1), FPatternObjects[i]);
         }
         FBuffer += " >>";
     }
     if (!FAlphaStates.empty()) {
         FBuffer += " /ExtGState <<";
         for (const auto& [alphas, entry] : FAlphaStates) {
-            FBuffer += " /GS";
-            AppendInt(FBuffer, entry.first);
-            FBuffer += ' ';
-            AppendInt(FBuffer, entry.second);
-            FBuffer += " 0 R";
+            AppendResource(FBuffer, "GS", entry.first, entry.second);
         }
         FBuffer += " >>";
     }
