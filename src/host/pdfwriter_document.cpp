@@ -181,6 +181,24 @@ void AppendPdfNumber(std::string& Out, double Value)
     Out.append(digits, size_t(length));
 }
 
+// The start of a tiling pattern's dictionary: one cell of Width by Height
+// repeated edge to edge (PaintType 1 paints its own colours, 2 takes the
+// fill colour).
+static std::string TilingPattern(int PaintType, double Width, double Height)
+{
+    std::string dictionary = "/Type /Pattern /PatternType 1 /PaintType ";
+    AppendInt(dictionary, PaintType);
+    dictionary += " /TilingType 1 /BBox [0 0 ";
+    AppendPdfNumber(dictionary, Width);
+    dictionary += ' ';
+    AppendPdfNumber(dictionary, Height);
+    dictionary += "] /XStep ";
+    AppendPdfNumber(dictionary, Width);
+    dictionary += " /YStep ";
+    AppendPdfNumber(dictionary, Height);
+    return dictionary;
+}
+
 int32_t TPdfFont::WidthOf(quint32 Glyph)
 {
     if (Glyph >= Width.size()) {
@@ -411,14 +429,7 @@ int TPdfDocument::HatchPattern(int Style)
         line(-1, cell + 1, cell + 1, -1);
     }
     content += "S\n";
-    std::string dictionary = "/Type /Pattern /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 ";
-    AppendPdfNumber(dictionary, cell);
-    dictionary += ' ';
-    AppendPdfNumber(dictionary, cell);
-    dictionary += "] /XStep ";
-    AppendPdfNumber(dictionary, cell);
-    dictionary += " /YStep ";
-    AppendPdfNumber(dictionary, cell);
+    std::string dictionary = TilingPattern(2, cell, cell);
     dictionary += " /Resources << >> /Matrix [" + matrix + "]";
     number = WritePattern(dictionary, content);
     return number;
@@ -445,14 +456,7 @@ int TPdfDocument::TexturePattern(const QImage& Texture)
     content += " cm /Im";
     AppendInt(content, image);
     content += " Do\n";
-    std::string dictionary = "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 ";
-    AppendInt(dictionary, width);
-    dictionary += ' ';
-    AppendInt(dictionary, height);
-    dictionary += "] /XStep ";
-    AppendInt(dictionary, width);
-    dictionary += " /YStep ";
-    AppendInt(dictionary, height);
+    std::string dictionary = TilingPattern(1, width, height);
     dictionary += " /Resources << /XObject << /Im";
     AppendInt(dictionary, image);
     dictionary += ' ';
