@@ -875,44 +875,41 @@ void TKelPageManager::DetachAndDelete(TKelBand* Band)
     Band->SafeDelete();
 }
 
-void TKelPageManager::DeleteSubBandsOf(TKelBand* Band)
+namespace {
+
+// Deletes every band of a page list that hangs from Owner. Each deletion
+// changes the page's lists, so the list is asked for again after each one.
+template <typename List, typename Delete>
+void DeleteEachOf(TKelBand* Owner, List Bands, Delete DeleteBand)
 {
-    // Each deletion changes the page's lists: look again from the start.
-    for (bool found = true; found;) {
-        found = false;
-        for (TKelBand* b : FPage->SubBands())
-            if (b->Band() == Band) {
-                SubbandDelete(b);
-                found = true;
+    for (;;) {
+        TKelBand* next = nullptr;
+        for (TKelBand* b : Bands())
+            if (b->Band() == Owner) {
+                next = b;
                 break;
             }
+        if (!next)
+            return;
+        DeleteBand(next);
     }
+}
+
+}  // namespace
+
+void TKelPageManager::DeleteSubBandsOf(TKelBand* Band)
+{
+    DeleteEachOf(Band, [this]() -> const auto& { return FPage->SubBands(); }, [this](TKelBand* b) { SubbandDelete(b); });
 }
 
 void TKelPageManager::DeleteSubDataBandsOf(TKelBand* Band)
 {
-    for (bool found = true; found;) {
-        found = false;
-        for (TKelBand* b : FPage->SubDataBands())
-            if (b->Band() == Band) {
-                SubdataDelete(b);
-                found = true;
-                break;
-            }
-    }
+    DeleteEachOf(Band, [this]() -> const auto& { return FPage->SubDataBands(); }, [this](TKelBand* b) { SubdataDelete(b); });
 }
 
 void TKelPageManager::DeleteHFBandsOf(TKelBand* Band)
 {
-    for (bool found = true; found;) {
-        found = false;
-        for (TKelBand* b : FPage->DataHFBands())
-            if (b->Band() == Band) {
-                DataHFDelete(b);
-                found = true;
-                break;
-            }
-    }
+    DeleteEachOf(Band, [this]() -> const auto& { return FPage->DataHFBands(); }, [this](TKelBand* b) { DataHFDelete(b); });
 }
 
 void TKelPageManager::SubdataDelete(TKelBand* Band)
