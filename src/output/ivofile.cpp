@@ -284,6 +284,8 @@ void TIvoIvoFile::NewPage()
     for (int32_t current : {FCurrFont, FCurrPen, FCurrBrush})
         if (current != -1)
             SelectObjectRecord(current);
+    if (OnPageFinished)
+        OnPageFinished(*this, PageCount() - 1);
 }
 
 void TIvoIvoFile::EndDoc()
@@ -291,6 +293,8 @@ void TIvoIvoFile::EndDoc()
     if (!FRunning)
         throw EInvalidOperation(QStringLiteral("The page file is not recording: EndDoc before BeginDoc"));
     WriteRecord(TIvoRecPageEnd{});
+    if (OnPageFinished)
+        OnPageFinished(*this, PageCount());
     IvoFileInfo.Pages = PageCount();
     IvoFileInfo.Objects = uint16_t(FObjects.size());
     IvoFileHeader.Description = FDescription.left(IvoDescriptionLength);
@@ -302,6 +306,63 @@ void TIvoIvoFile::EndDoc()
         WriteFileTo(FFileName, start ? *start : *FIvoPrinterSetup);
     else if (start)
         FIvoPrinterSetup->Assign(start.get());
+}
+
+TIvoPageParcel TIvoIvoFile::FinishedPage(int Page, int32_t FirstObject)
+{
+    CheckPageRange(Page, Page);
+    TIvoPageParcel parcel;
+    parcel.Page = Page;
+    const int64_t start = PagePos(Page);
+    const int64_t end = Page < PageCount() ? PagePos(Page + 1) : FStream->Size();
+    parcel.Records.resize(qsizetype(end - start));
+    const int64_t saved = FStream->Position();
+    FStream->SetPosition(start);
+    FStream->ReadBuffer(parcel.Records.data(), end - start);
+    FStream->SetPosition(saved);
+    parcel.FirstObject = std::clamp<int32_t>(FirstObject, 0, int32_t(FObjects.size()));
+    for (size_t i = size_t(parcel.FirstObject); i < FObjects.size(); ++i) {
+        const TIvoIvoFileObject& entry = *FObjects[i];
+        parcel.Objects.push_back({entry.ObjectType, entry.LogPen, entry.LogBrush, entry.LogFont});
+    }
+    return parcel;
+}
+
+void TIvoIvoFile::ReceiveFrom(const TIvoIvoFile& Recording)
+{
+    IvoFileHeader = Recording.IvoFileHeader;
+    IvoFileInfo = Recording.IvoFileInfo;
+    IvoFilePrinterInfo = Recording.IvoFilePrinterInfo;
+    FDescription = Recording.FDescription;
+    FIvoPrinterSetup->Assign(Recording.FIvoPrinterSetup.get());
+}
+
+void TIvoIvoFile::ReceivePage(const TIvoPageParcel& Parcel)
+{
+    if (Parcel.FirstObject > int32_t(FObjects.size()))
+        throw EInvalidOperation(QStringLiteral("Page %1 brings object table entries from %2 on, but the page file "
+                                               "has %3")
+                                    .arg(Parcel.Page)
+                                    .arg(Parcel.FirstObject)
+                                    .arg(FObjects.size()));
+    for (size_t i = FObjects.size() - size_t(Parcel.FirstObject); i < Parcel.Objects.size(); ++i) {
+        const TIvoPageParcel::TObject& description = Parcel.Objects[i];
+        auto entry = std::make_unique<TIvoIvoFileObject>();
+        entry->ObjectType = description.ObjectType;
+        entry->LogPen = description.LogPen;
+        entry->LogBrush = description.LogBrush;
+        entry->LogFont = description.LogFont;
+        FObjects.push_back(std::move(entry));
+    }
+    if (!FStream)
+        MakeStream();
+    FStream->Clear();
+    FStream->WriteBuffer(Parcel.Records.constData(), Parcel.Records.size());
+    FStream->SetPosition(0);
+    for (int i = 0; i < FPages.Count(); ++i)
+        delete static_cast<TIvoPagePosition*>(FPages.Items(i));
+    FPages.Clear();
+    AddPage(0);
 }
 
 namespace {

@@ -221,6 +221,25 @@ void IvoAddRecordType(int16_t Code, TIvoRecordPrintEvent Proc);
 // The first registration with Code, or null.
 const TIvoRecType* IvoFindRecordType(int Code);
 
+// Told that page Page of a recording is finished.
+using TIvoPageFinishedEvent = std::function<void(TIvoIvoFile& File, int Page)>;
+
+// A finished page of a recording with what playing it needs, so that
+// another page file, on another thread, can play it while the recording goes
+// on: see TIvoIvoFile::FinishedPage and ReceivePage.
+struct TIvoPageParcel {
+    struct TObject {
+        TIvoIvoFileObjectTypes ObjectType = aotNone;
+        TIvoLogPen LogPen;
+        TIvoLogBrush LogBrush;
+        TIvoLogFont LogFont;
+    };
+    int Page = 0;                   // the page's number in the recording
+    QByteArray Records;             // from its printer-setup record to its page-end record
+    int32_t FirstObject = 0;        // the number of Objects' first entry
+    std::vector<TObject> Objects;   // object table entries from FirstObject on
+};
+
 class TIvoIvoFile : public TIvoFile, public TIvoSetupRecordFile {
     IVO_CLASS(TIvoIvoFile, TIvoFile)
 
@@ -237,6 +256,20 @@ public:
     void NewPage();
     // Ends the last page; writes FileName when CreateFile is set.
     void EndDoc();
+
+    // Called on the recording's thread when page Page is finished (by
+    // NewPage and EndDoc), before recording goes on.
+    TIvoPageFinishedEvent OnPageFinished;
+    // Finished page Page with the object table entries from FirstObject on.
+    TIvoPageParcel FinishedPage(int Page, int32_t FirstObject);
+    // Prepares this file to play the pages of Recording handed over to it:
+    // its resolution, header, printer settings and description.
+    void ReceiveFrom(const TIvoIvoFile& Recording);
+    // Makes Parcel's page this file's only page, page 1, and adds the object
+    // table entries it brings. Parcels come in the order of their pages.
+    // Raises EInvalidOperation when entries are missing between the ones this
+    // file has and the ones Parcel brings.
+    void ReceivePage(const TIvoPageParcel& Parcel);
 
     // The object cache: one table entry per distinct font, pen and brush;
     // each call records a selection of the entry.
