@@ -697,11 +697,55 @@ void TIvoIvoFile::WritePrinterSetup(const TIvoPrinterSetup& Setup)
 
 int64_t TIvoIvoFile::Remaining() const
 {
+    if (FWindowOpen)
+        return std::max<int64_t>(0, FStreamSize - (FWindowStart + FWindowPos));
     return FStream ? std::max<int64_t>(0, FStream->Size() - FStream->Position()) : 0;
+}
+
+int64_t TIvoIvoFile::ReadPosition() const
+{
+    return FWindowOpen ? FWindowStart + FWindowPos : FStream->Position();
+}
+
+void TIvoIvoFile::OpenReadWindow(int Page)
+{
+    CloseReadWindow();
+    const int64_t start = PagePos(Page);
+    const int64_t size = FStream->Size();
+    const int64_t end = Page < PageCount() ? PagePos(Page + 1) : size;
+    // A page index that does not run forwards is read from the stream as
+    // it comes.
+    if (start < 0 || end <= start || end > size)
+        return;
+    FWindow.resize(qsizetype(end - start));
+    FStream->SetPosition(start);
+    if (FStream->Read(FWindow.data(), end - start) != end - start) {
+        FStream->SetPosition(start);
+        return;
+    }
+    FWindowStart = start;
+    FWindowPos = 0;
+    FStreamSize = size;
+    FWindowOpen = true;
+}
+
+void TIvoIvoFile::CloseReadWindow()
+{
+    if (!FWindowOpen)
+        return;
+    FWindowOpen = false;
+    FStream->SetPosition(FWindowStart + FWindowPos);
 }
 
 bool TIvoIvoFile::ReadBytes(void* Buffer, int64_t Count)
 {
+    if (FWindowOpen && !FReadFailed && Count >= 0 && Count <= FWindow.size() - FWindowPos) {
+        std::memcpy(Buffer, FWindow.constData() + FWindowPos, size_t(Count));
+        FWindowPos += qsizetype(Count);
+        return true;
+    }
+    // A record running past its page's end reads on from the stream.
+    CloseReadWindow();
     if (FReadFailed || !FStream || Count > Remaining() || FStream->Position() < 0) {
         FReadFailed = true;
         return false;

@@ -469,6 +469,12 @@ private:
     void ReadObjectTable(TStream& LoadStream, bool Ansi);
     bool ReadBytes(void* Buffer, int64_t Count);
     int64_t Remaining() const;
+    // Where the next read starts in the record stream.
+    int64_t ReadPosition() const;
+    // Reads the records of page Page into the read window in one go.
+    void OpenReadWindow(int Page);
+    // Reading goes on from the stream, at the window's position.
+    void CloseReadWindow();
     bool PlayablePage(int Page) const;
     void ReleasePlayObjects(HDC DC);
 
@@ -497,6 +503,15 @@ private:
     bool FExporting = false;
     TIvoExportTarget* FExportFilter = nullptr;
     bool FReadFailed = false;
+    // While a page plays, its records are read from this copy of them, not
+    // field by field from the stream: stream bytes [FWindowStart,
+    // FWindowStart + size), the next read at FWindowPos. FStreamSize is the
+    // stream's size when the window opened.
+    QByteArray FWindow;
+    int64_t FWindowStart = 0;
+    qsizetype FWindowPos = 0;
+    int64_t FStreamSize = 0;
+    bool FWindowOpen = false;
     // Bytes of the record being written, appended to the stream at once.
     QByteArray FRecord;
 };
