@@ -355,6 +355,10 @@ public:
     // Reads a printer-setup record body (after its type) into Setup.
     bool ReadPrinterSetup(TIvoPrinterSetup& Setup) override;
     bool ReadFailed() const { return FReadFailed; }
+    // Where the next field is read in the record stream. While a page plays
+    // or is visited its records are read from memory, and the stream's own
+    // position does not move.
+    int64_t ReadPosition() const;
 
     // --- Playing ---
     // Plays page Page (1-based) onto DC, scaled from PixelsPerInchX/Y to
@@ -469,8 +473,6 @@ private:
     void ReadObjectTable(TStream& LoadStream, bool Ansi);
     bool ReadBytes(void* Buffer, int64_t Count);
     int64_t Remaining() const;
-    // Where the next read starts in the record stream.
-    int64_t ReadPosition() const;
     // Reads the records of page Page into the read window in one go.
     void OpenReadWindow(int Page);
     // Reading goes on from the stream, at the window's position.
@@ -589,10 +591,11 @@ bool TIvoIvoFile::VisitPage(int Page, Visitor& AVisit)
         return false;
     const int64_t saved = FStream->Position();
     FStream->SetPosition(PagePos(Page));
+    OpenReadWindow(Page);
     FReadFailed = false;
     TIvoFieldReader reader(*this);
     bool clean = true;
-    while (FStream->Position() < FStream->Size()) {
+    while (Remaining() > 0) {
         const int16_t type = ReadType();
         if (FReadFailed) {
             clean = false;
@@ -601,12 +604,16 @@ bool TIvoIvoFile::VisitPage(int Page, Visitor& AVisit)
         if (type == rtPageEnd)
             break;
         if (!IvoVisitRecord(type, reader, AVisit)) {
-            if (!IvoIsBuiltInRecordType(type))
+            if (!IvoIsBuiltInRecordType(type)) {
+                // The stream is left at the record's payload.
+                CloseReadWindow();
                 AVisit.Unknown(type);
+            }
             clean = false;
             break;
         }
     }
+    FWindowOpen = false;
     FStream->SetPosition(saved);
     return clean;
 }
