@@ -1,11 +1,11 @@
 #include "host/printers.h"
 
+#include "host/sharedlibrary.h"
 #include "host/sysutils.h"
 
 #include <QFile>
 
 #include <cups/cups.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +21,8 @@ namespace {
 // ...). Linked, they were loaded and relocated at the start of every
 // program, a fifth of the start-up of a command that prints nothing; so the
 // library is loaded the first time something asks the spooler.
-constexpr const char* KCupsLibrary = "libcups.so.2";
+// IVO_CUPS_LIBRARY and _PACKAGE are its soname and Debian package, from the
+// build.
 
 // The functions called here, looked up once.
 #define IVO_CUPS_FUNCTIONS(X)                                                                                \
@@ -40,30 +41,14 @@ struct TCupsLibrary {
 #undef IVO_CUPS_MEMBER
 };
 
-[[noreturn]] void CupsLoadFailed(const QString& Problem)
-{
-    throw Exception(QStringLiteral("Printing needs the CUPS client library %1 (package libcups2), which cannot be "
-                                   "loaded: %2")
-                        .arg(QLatin1String(KCupsLibrary), Problem));
-}
-
 TCupsLibrary LoadCups()
 {
-    // Never unloaded: what it allocated (destinations, the connection) may
-    // outlive any one caller.
-    void* handle = dlopen(KCupsLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-        CupsLoadFailed(QString::fromLocal8Bit(dlerror()));
-    TCupsLibrary library;
-    auto resolve = [handle](auto& Function, const char* Name) {
-        Function = reinterpret_cast<std::remove_reference_t<decltype(Function)>>(dlsym(handle, Name));
-        if (!Function)
-            CupsLoadFailed(QStringLiteral("it has no function %1").arg(QLatin1String(Name)));
-    };
-#define IVO_CUPS_RESOLVE(Name) resolve(library.Name, #Name);
+    const TSharedLibrary library(IVO_CUPS_LIBRARY, "Printing", IVO_CUPS_PACKAGE);
+    TCupsLibrary functions;
+#define IVO_CUPS_RESOLVE(Name) library.Resolve(functions.Name, #Name);
     IVO_CUPS_FUNCTIONS(IVO_CUPS_RESOLVE)
 #undef IVO_CUPS_RESOLVE
-    return library;
+    return functions;
 }
 
 // The library, loaded on first use; raises Exception naming it when it

@@ -262,7 +262,7 @@ TEST_F(IvoPrint, ASpoolerLibraryThatCannotBeLoadedIsNamed)
     broken.close();
     const TResult printers = Ivo({"printers"}, {QStringLiteral("LD_LIBRARY_PATH=") + FDir.path()});
     EXPECT_EQ(printers.Status, 1);
-    EXPECT_TRUE(printers.Err.startsWith(QLatin1String("ivo: printers: printing needs the CUPS client library "
-                                                       "libcups.so.2 (package libcups2), which cannot be loaded:")))
+    EXPECT_TRUE(printers.Err.startsWith(QLatin1String("ivo: printers: printing needs the library libcups.so.2 "
+                                                       "(package libcups2), which cannot be loaded:")))
         << printers.Err.toStdString();
 }
