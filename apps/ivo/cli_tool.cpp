@@ -50,7 +50,8 @@ bool UsesPrinters(const QString& Command, const TArguments& Args)
 {
     if (Command == QLatin1String("run"))
         return Args.Has(QStringLiteral("printer")) || Args.Has(QStringLiteral("preview"));
-    return Command == QLatin1String("printers") || Command == QLatin1String("print") || Command == QLatin1String("view");
+    return Command == QLatin1String("printers") || Command == QLatin1String("print") ||
+           Command == QLatin1String("view");
 }
 
 int RunCommand(const TCommand& Command, const QStringList& Args)

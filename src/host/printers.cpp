@@ -653,17 +653,20 @@ void SendDocument(const QByteArray& Queue, int Id, const QByteArray& Title, QFil
     const QString printer = QString::fromUtf8(Queue);
     if (Cups().cupsStartDocument(CUPS_HTTP_DEFAULT, Queue.constData(), Id, Title.constData(), CUPS_FORMAT_PDF, 1) !=
         HTTP_STATUS_CONTINUE)
-        throw Exception(QStringLiteral("Printer \"%1\" refused the print job's document: %2").arg(printer, LastCupsError()));
+        throw Exception(
+            QStringLiteral("Printer \"%1\" refused the print job's document: %2").arg(printer, LastCupsError()));
     while (!Pdf.atEnd()) {
         const QByteArray chunk = Pdf.read(64 * 1024);
         if (Cups().cupsWriteRequestData(CUPS_HTTP_DEFAULT, chunk.constData(), size_t(chunk.size())) !=
             HTTP_STATUS_CONTINUE) {
             Cups().cupsFinishDocument(CUPS_HTTP_DEFAULT, Queue.constData());
-            throw Exception(QStringLiteral("Printer \"%1\": sending the print job failed: %2").arg(printer, LastCupsError()));
+            throw Exception(
+                QStringLiteral("Printer \"%1\": sending the print job failed: %2").arg(printer, LastCupsError()));
         }
     }
     if (Cups().cupsFinishDocument(CUPS_HTTP_DEFAULT, Queue.constData()) > IPP_STATUS_OK_EVENTS_COMPLETE)
-        throw Exception(QStringLiteral("Printer \"%1\" did not accept the print job: %2").arg(printer, LastCupsError()));
+        throw Exception(
+            QStringLiteral("Printer \"%1\" did not accept the print job: %2").arg(printer, LastCupsError()));
 }
 
 }  // namespace

@@ -298,7 +298,8 @@ std::pair<size_t, size_t> RepeatedRows(const std::vector<std::vector<TGridRow>>&
 
 // libxlsxwriter is loaded with the first workbook: linked, it and what it
 // needs (OpenSSL's libcrypto, minizip) were mapped and relocated at the start
-// of every program. IVO_XLSXWRITER_LIBRARY is its soname, from the build.
+// of every program. IVO_XLSXWRITER_LIBRARY and _PACKAGE are its soname and
+// Debian package, from the build.
 #define IVO_XLSXWRITER_FUNCTIONS(X)                                                                          \
     X(format_set_align) X(format_set_bold) X(format_set_font_color) X(format_set_font_name)                   \
     X(format_set_font_size) X(format_set_font_strikeout) X(format_set_italic) X(format_set_num_format)       \
@@ -347,7 +348,8 @@ struct TFormatKey {
 
 class TWorkbookWriter {
 public:
-    explicit TWorkbookWriter(const QString& FileName) : FBook(Xlsx().workbook_new(QFile::encodeName(FileName).constData()))
+    explicit TWorkbookWriter(const QString& FileName)
+        : FBook(Xlsx().workbook_new(QFile::encodeName(FileName).constData()))
     {
         if (!FBook)
             throw EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(FileName));
@@ -467,7 +469,8 @@ void WriteRow(TWorkbookWriter& Book, lxw_worksheet* Sheet, int Row, const TRowCe
         lxw_format* format =
             Book.Format(cell.First->Font, value.NumberFormat, cell.First->Anchor, cell.Text.contains(u'\n'));
         if (value.Kind == TIvoCellValue::ckText)
-            Xlsx().worksheet_write_string(Sheet, lxw_row_t(Row), lxw_col_t(column), cell.Text.toUtf8().constData(), format);
+            Xlsx().worksheet_write_string(Sheet, lxw_row_t(Row), lxw_col_t(column), cell.Text.toUtf8().constData(),
+                                          format);
         else
             Xlsx().worksheet_write_number(Sheet, lxw_row_t(Row), lxw_col_t(column), value.Number, format);
         // A text of several lines is as wide as its widest line.

@@ -234,16 +234,17 @@ TEST_F(IvoPrint, ARunToAFileIsLaidOutAsWithoutAPrinterAndLeavesTheSpoolerAlone)
     const QString form = QStringLiteral(IVO_EXAMPLES_DIR "/orders.kfm");
     const auto pages = [&](const QString& Name, const QStringList& Extra, const QString& Spooler) {
         const QString out = FDir.filePath(Name);
-        const TResult run = Start(QStringLiteral(IVO_TOOL), QStringList{"run", form, "--db", database, "-o", out} + Extra,
-                                  Spooler, FDir.path(), {QStringLiteral("LD_DEBUG=files")});
-        EXPECT_EQ(run.Status, 0) << run.Err.toStdString();
+        const QStringList args = QStringList{"run", form, "--db", database, "-o", out} + Extra;
+        const TResult run = Start(QStringLiteral(IVO_TOOL), args, Spooler, FDir.path(), {QStringLiteral("LD_DEBUG=files")});
+        EXPECT_EQ(run.Status, 0) << run.Err.right(2000).toStdString();
         QFile file(out);
         file.open(QIODevice::ReadOnly);
         return std::make_pair(file.readAll(), run.Err.contains(QLatin1String("libcups")));
     };
     const auto [withSpooler, cupsLoaded] = pages(QStringLiteral("spooler.ivo"), {}, FAddress);
     EXPECT_FALSE(cupsLoaded);
-    const QByteArray withoutSpooler = pages(QStringLiteral("none.ivo"), {}, QStringLiteral("/nonexistent/ivo.sock")).first;
+    const QByteArray withoutSpooler =
+        pages(QStringLiteral("none.ivo"), {}, QStringLiteral("/nonexistent/ivo.sock")).first;
     EXPECT_FALSE(withSpooler.isEmpty());
     EXPECT_EQ(withSpooler, withoutSpooler);
 

@@ -397,8 +397,8 @@ TEST_F(IvoRun, LoadsTheSpoolersAndTheWorkbookWritersLibrariesOnlyWhenTheyAreNeed
 {
     // The dynamic loader names every library it loads on standard error.
     const auto loaded = [&](const QString& Output) {
-        const TResult run = Start(QStringLiteral(IVO_TOOL), {"run", Example("orders.kfm"), "--db", Database, "-o", Output},
-                                  QString(), {QStringLiteral("LD_DEBUG=files")});
+        const QStringList args{"run", Example("orders.kfm"), "--db", Database, "-o", Output};
+        const TResult run = Start(QStringLiteral(IVO_TOOL), args, QString(), {QStringLiteral("LD_DEBUG=files")});
         EXPECT_EQ(run.Status, 0) << run.Err.right(2000).toStdString();
         QStringList libraries;
         for (const char* name : {"libcups", "libxlsxwriter"})
