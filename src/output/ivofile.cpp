@@ -231,6 +231,10 @@ void TIvoIvoFile::Clear()
     FObjects.clear();
     FObjectIndex.clear();
     FUserStream->Clear();
+    FPageRecords.clear();
+    FCapturingPage = false;
+    FFinishedRecords.clear();
+    FFinishedCaptured = false;
 }
 
 void TIvoIvoFile::SetUserStream(TStream& Value)
@@ -255,6 +259,24 @@ void TIvoIvoFile::FlushRecord()
     if (!FStream)
         throw EInvalidOperation(QStringLiteral("The page file has no record stream: call BeginDoc before recording"));
     FStream->WriteBuffer(FRecord.constData(), FRecord.size());
+    if (FCapturingPage)
+        FPageRecords.append(FRecord);
+}
+
+void TIvoIvoFile::StartPageCapture()
+{
+    FPageRecords.clear();
+    FCapturingPage = bool(OnPageFinished);
+}
+
+void TIvoIvoFile::EndPageCapture()
+{
+    FFinishedRecords.clear();
+    if (FCapturingPage)
+        FFinishedRecords.swap(FPageRecords);
+    FFinishedCaptured = FCapturingPage;
+    FFinishedPage = PageCount();
+    FCapturingPage = false;
 }
 
 void TIvoIvoFile::BeginDoc()
@@ -268,6 +290,7 @@ void TIvoIvoFile::BeginDoc()
     FIvoStartPrinterSetup = std::make_unique<TIvoPrinterSetup>();
     FIvoStartPrinterSetup->Assign(FIvoPrinterSetup.get());
     AddPage(0);
+    StartPageCapture();
     WritePrinterSetup(*FIvoPrinterSetup);
     WriteRecord(TIvoRecPageStart{});
     FRunning = true;
@@ -278,7 +301,9 @@ void TIvoIvoFile::NewPage()
     if (!FRunning)
         throw EInvalidOperation(QStringLiteral("The page file is not recording: NewPage before BeginDoc"));
     WriteRecord(TIvoRecPageEnd{});
+    EndPageCapture();
     AddPage(int32_t(FStream->Position()));
+    StartPageCapture();
     WritePrinterSetup(*FIvoPrinterSetup);
     WriteRecord(TIvoRecPageStart{});
     for (int32_t current : {FCurrFont, FCurrPen, FCurrBrush})
@@ -293,6 +318,7 @@ void TIvoIvoFile::EndDoc()
     if (!FRunning)
         throw EInvalidOperation(QStringLiteral("The page file is not recording: EndDoc before BeginDoc"));
     WriteRecord(TIvoRecPageEnd{});
+    EndPageCapture();
     if (OnPageFinished)
         OnPageFinished(*this, PageCount());
     IvoFileInfo.Pages = PageCount();
@@ -313,13 +339,17 @@ TIvoPageParcel TIvoIvoFile::FinishedPage(int Page, int32_t FirstObject)
     CheckPageRange(Page, Page);
     TIvoPageParcel parcel;
     parcel.Page = Page;
-    const int64_t start = PagePos(Page);
-    const int64_t end = Page < PageCount() ? PagePos(Page + 1) : FStream->Size();
-    parcel.Records.resize(qsizetype(end - start));
-    const int64_t saved = FStream->Position();
-    FStream->SetPosition(start);
-    FStream->ReadBuffer(parcel.Records.data(), end - start);
-    FStream->SetPosition(saved);
+    if (Page == FFinishedPage && FFinishedCaptured) {
+        parcel.Records = FFinishedRecords;
+    } else {
+        const int64_t start = PagePos(Page);
+        const int64_t end = Page < PageCount() ? PagePos(Page + 1) : FStream->Size();
+        parcel.Records.resize(qsizetype(end - start));
+        const int64_t saved = FStream->Position();
+        FStream->SetPosition(start);
+        FStream->ReadBuffer(parcel.Records.data(), end - start);
+        FStream->SetPosition(saved);
+    }
     parcel.FirstObject = std::clamp<int32_t>(FirstObject, 0, int32_t(FObjects.size()));
     for (size_t i = size_t(parcel.FirstObject); i < FObjects.size(); ++i) {
         const TIvoIvoFileObject& entry = *FObjects[i];

@@ -452,6 +452,11 @@ private:
     friend class TIvoDevicePlayer;
 
     void FlushRecord();
+    // While OnPageFinished is set, the records of the page being recorded
+    // are kept as they are written, so that a finished page is handed over
+    // without reading the (perhaps spilled) stream back.
+    void StartPageCapture();
+    void EndPageCapture();
     void SelectObjectRecord(int32_t Number);
     int32_t FindOrAddObject(TIvoIvoFileObjectTypes Kind, const TIvoLogFont* Font, const TIvoLogPen* Pen,
                             const TIvoLogBrush* Brush);
@@ -514,6 +519,13 @@ private:
     qsizetype FWindowPos = 0;
     int64_t FStreamSize = 0;
     bool FWindowOpen = false;
+    QByteArray FPageRecords;
+    bool FCapturingPage = false;
+    // The records of page FFinishedPage, finished last, when they were kept
+    // whole.
+    QByteArray FFinishedRecords;
+    int FFinishedPage = 0;
+    bool FFinishedCaptured = false;
     // Bytes of the record being written, appended to the stream at once.
     QByteArray FRecord;
 };

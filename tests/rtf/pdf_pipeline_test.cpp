@@ -99,6 +99,22 @@ TEST(PdfPipeline, WritesTheDocumentTheWholeRecordingGives)
     EXPECT_EQ(WithoutDateAndId(pipedBytes), WithoutDateAndId(ReadAll(exported)));
 }
 
+TEST(PdfPipeline, APageHandedOverIsThePageTheRecordingHolds)
+{
+    std::vector<TIvoPageParcel> handed;
+    std::unique_ptr<TIvoIvoFile> recording = RecordPages([&](TIvoIvoFile& File, int Page) {
+        handed.push_back(File.FinishedPage(Page, 0));
+    });
+    ASSERT_EQ(handed.size(), 3u);
+    for (int page = 1; page <= 3; ++page) {
+        // Read back from the record stream, as for any page but the last finished.
+        const TIvoPageParcel stored = recording->FinishedPage(page, 0);
+        EXPECT_EQ(handed[size_t(page - 1)].Records, stored.Records) << "page " << page;
+        EXPECT_EQ(handed[size_t(page - 1)].Page, page);
+    }
+    EXPECT_EQ(handed.back().Objects.size(), recording->Objects().size());
+}
+
 TEST(PdfPipeline, GivesUpWhenThePagesAreNotOneRecordingsPages)
 {
     QTemporaryDir dir;
