@@ -340,7 +340,10 @@ TIvoPageParcel TIvoIvoFile::FinishedPage(int Page, int32_t FirstObject)
     TIvoPageParcel parcel;
     parcel.Page = Page;
     if (Page == FFinishedPage && FFinishedCaptured) {
-        parcel.Records = FFinishedRecords;
+        // Handed over, not shared: the parcel goes to another thread.
+        parcel.Records = std::move(FFinishedRecords);
+        FFinishedRecords = QByteArray();
+        FFinishedCaptured = false;
     } else {
         const int64_t start = PagePos(Page);
         const int64_t end = Page < PageCount() ? PagePos(Page + 1) : FStream->Size();

@@ -261,6 +261,8 @@ public:
     // NewPage and EndDoc), before recording goes on.
     TIvoPageFinishedEvent OnPageFinished;
     // Finished page Page with the object table entries from FirstObject on.
+    // The page finished last is handed over from the records kept while it
+    // was recorded (see StartPageCapture); others are read back.
     TIvoPageParcel FinishedPage(int Page, int32_t FirstObject);
     // Prepares this file to play the pages of Recording handed over to it:
     // its resolution, header, printer settings and description.
