@@ -228,6 +228,7 @@ void TIvoIvoFile::Clear()
     FCurrFont = FCurrPen = FCurrBrush = -1;
     FPrevFont = FPrevPen = FPrevBrush = -1;
     FLastFont = FLastPen = FLastBrush = -1;
+    ForgetSelections();
     FObjects.clear();
     FObjectIndex.clear();
     FUserStream->Clear();
@@ -337,8 +338,22 @@ void SelectEntry(const std::vector<std::unique_ptr<TIvoIvoFileObject>>& Objects,
 
 }  // namespace
 
+TIvoIvoFileObjectTypes TIvoIvoFile::KindOf(int32_t Number) const
+{
+    return Number >= 0 && size_t(Number) < FObjects.size() ? FObjects[size_t(Number)]->ObjectType : aotNone;
+}
+
+void TIvoIvoFile::NoteSelection(int32_t Number)
+{
+    if (const TIvoIvoFileObjectTypes kind = KindOf(Number); kind != aotNone)
+        FSelectedSinceDrawing[kind] = Number;
+}
+
 void TIvoIvoFile::SelectObjectRecord(int32_t Number)
 {
+    const TIvoIvoFileObjectTypes kind = KindOf(Number);
+    if (kind != aotNone && FSelectedSinceDrawing[kind] == Number)
+        return;
     WriteRecord(TIvoRecSelectObject{int16_t(Number)});
 }
 
@@ -598,33 +613,27 @@ void TIvoIvoFile::PrintSymbol(int Symbology, int Size, int Left, int Top, int Wi
 
 // --- Field writers ---
 
-namespace {
-
+// A field of an application record: the record is not a selection, or not
+// one the object cache knows of, so later selections are all written.
 template <class T>
-void WriteField(TIvoIvoFile& File, QByteArray& Buffer, const T& Value)
+void TIvoIvoFile::WriteField(const T& Value)
 {
-    Buffer.resize(0);
-    TIvoFieldWriter w(Buffer);
+    FRecord.resize(0);
+    TIvoFieldWriter w(FRecord);
     w(Value);
-    if (!File.Stream())
-        throw EInvalidOperation(QStringLiteral("The page file has no record stream: call BeginDoc before recording"));
-    File.Stream()->WriteBuffer(Buffer.constData(), Buffer.size());
+    FlushRecord();
+    ForgetSelections();
 }
 
-}  // namespace
-
-void TIvoIvoFile::WriteType(int16_t Type) { WriteField(*this, FRecord, Type); }
-void TIvoIvoFile::WriteRect(const TRect& Rect) { WriteField(*this, FRecord, Rect); }
-void TIvoIvoFile::WriteWord(uint16_t Value) { WriteField(*this, FRecord, Value); }
-void TIvoIvoFile::WriteSmallInt(int16_t Value) { WriteField(*this, FRecord, Value); }
-void TIvoIvoFile::WriteLongInt(int32_t Value) { WriteField(*this, FRecord, Value); }
-void TIvoIvoFile::WriteString(const QString& Text) { WriteField(*this, FRecord, Text); }
-void TIvoIvoFile::WritePChar(const char16_t* Text, int Count)
-{
-    WriteField(*this, FRecord, TIvoChars{CharsToString(Text, Count)});
-}
-void TIvoIvoFile::WriteStream(TStream& Stream) { WriteField(*this, FRecord, TIvoDataBlock{WholeStream(Stream)}); }
-void TIvoIvoFile::WriteBoolean(bool Value) { WriteField(*this, FRecord, Value); }
+void TIvoIvoFile::WriteType(int16_t Type) { WriteField(Type); }
+void TIvoIvoFile::WriteRect(const TRect& Rect) { WriteField(Rect); }
+void TIvoIvoFile::WriteWord(uint16_t Value) { WriteField(Value); }
+void TIvoIvoFile::WriteSmallInt(int16_t Value) { WriteField(Value); }
+void TIvoIvoFile::WriteLongInt(int32_t Value) { WriteField(Value); }
+void TIvoIvoFile::WriteString(const QString& Text) { WriteField(Text); }
+void TIvoIvoFile::WritePChar(const char16_t* Text, int Count) { WriteField(TIvoChars{CharsToString(Text, Count)}); }
+void TIvoIvoFile::WriteStream(TStream& Stream) { WriteField(TIvoDataBlock{WholeStream(Stream)}); }
+void TIvoIvoFile::WriteBoolean(bool Value) { WriteField(Value); }
 void TIvoIvoFile::WritePrinterInfo(const TIvoFilePrinterInfo& Info) { WriteRecord(TIvoRecPrinterInfo{Info}); }
 
 void TIvoIvoFile::WritePrinterSetup(const TIvoPrinterSetup& Setup)
