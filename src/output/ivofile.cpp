@@ -396,8 +396,31 @@ void TIvoIvoFile::SetFont(const TFont& Font)
     SetLogFont(Font, Font.LogFont());
 }
 
+namespace {
+
+// Whether Stored is the description SetLogFont makes of Font and LogFont,
+// compared in place: labels select the font already selected for nearly
+// every text they print, and building a description copies the name.
+bool Describes(const TIvoLogFont& Stored, const TFont& Font, const TLogFont& LogFont)
+{
+    const QStringView name(Font.Name());
+    return Stored.Color == Font.Color() && Stored.Size == uint16_t(Font.Size()) && Stored.Italic == LogFont.lfItalic
+           && Stored.Underline == LogFont.lfUnderline && Stored.StrikeOut == LogFont.lfStrikeOut
+           && Stored.Escapement == uint16_t(LogFont.lfEscapement) && Stored.Weight == uint16_t(LogFont.lfWeight)
+           && Stored.CharSet == LogFont.lfCharSet && Stored.OutPrecision == LogFont.lfOutPrecision
+           && Stored.ClipPrecision == LogFont.lfClipPrecision && Stored.Quality == LogFont.lfQuality
+           && Stored.PitchAndFamily == LogFont.lfPitchAndFamily
+           && Stored.Name == name.first(std::min<qsizetype>(name.size(), IvoFaceNameLength));
+}
+
+}  // namespace
+
 void TIvoIvoFile::SetLogFont(const TFont& Font, const TLogFont& LogFont)
 {
+    if (KindOf(FCurrFont) == aotFont && Describes(FObjects[size_t(FCurrFont)]->LogFont, Font, LogFont)) {
+        SelectObjectRecord(FCurrFont);
+        return;
+    }
     TIvoLogFont f;
     f.Color = Font.Color();
     f.Size = uint16_t(Font.Size());
