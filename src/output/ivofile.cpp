@@ -338,20 +338,32 @@ void SelectEntry(const std::vector<std::unique_ptr<TIvoIvoFileObject>>& Objects,
 
 }  // namespace
 
+namespace {
+
+// KindOf, inlined where every label's selections go through it (an exported
+// member is not inlined into its own library's callers).
+inline TIvoIvoFileObjectTypes EntryKind(const std::vector<std::unique_ptr<TIvoIvoFileObject>>& Objects,
+                                        int32_t Number)
+{
+    return Number >= 0 && size_t(Number) < Objects.size() ? Objects[size_t(Number)]->ObjectType : aotNone;
+}
+
+}  // namespace
+
 TIvoIvoFileObjectTypes TIvoIvoFile::KindOf(int32_t Number) const
 {
-    return Number >= 0 && size_t(Number) < FObjects.size() ? FObjects[size_t(Number)]->ObjectType : aotNone;
+    return EntryKind(FObjects, Number);
 }
 
 void TIvoIvoFile::NoteSelection(int32_t Number)
 {
-    if (const TIvoIvoFileObjectTypes kind = KindOf(Number); kind != aotNone)
+    if (const TIvoIvoFileObjectTypes kind = EntryKind(FObjects, Number); kind != aotNone)
         FSelectedSinceDrawing[kind] = Number;
 }
 
 void TIvoIvoFile::SelectObjectRecord(int32_t Number)
 {
-    const TIvoIvoFileObjectTypes kind = KindOf(Number);
+    const TIvoIvoFileObjectTypes kind = EntryKind(FObjects, Number);
     if (kind != aotNone && FSelectedSinceDrawing[kind] == Number)
         return;
     WriteRecord(TIvoRecSelectObject{int16_t(Number)});
@@ -417,7 +429,7 @@ bool Describes(const TIvoLogFont& Stored, const TFont& Font, const TLogFont& Log
 
 void TIvoIvoFile::SetLogFont(const TFont& Font, const TLogFont& LogFont)
 {
-    if (KindOf(FCurrFont) == aotFont && Describes(FObjects[size_t(FCurrFont)]->LogFont, Font, LogFont)) {
+    if (EntryKind(FObjects, FCurrFont) == aotFont && Describes(FObjects[size_t(FCurrFont)]->LogFont, Font, LogFont)) {
         SelectObjectRecord(FCurrFont);
         return;
     }
