@@ -340,8 +340,9 @@ void SelectEntry(const std::vector<std::unique_ptr<TIvoIvoFileObject>>& Objects,
 
 namespace {
 
-// KindOf, inlined where every label's selections go through it (an exported
-// member is not inlined into its own library's callers).
+// The kind of entry Number, aotNone outside the table. Every label's
+// selections ask for it, so it is a function of this file's own, which the
+// compiler inlines (an exported member would be called).
 inline TIvoIvoFileObjectTypes EntryKind(const std::vector<std::unique_ptr<TIvoIvoFileObject>>& Objects,
                                         int32_t Number)
 {
@@ -349,11 +350,6 @@ inline TIvoIvoFileObjectTypes EntryKind(const std::vector<std::unique_ptr<TIvoIv
 }
 
 }  // namespace
-
-TIvoIvoFileObjectTypes TIvoIvoFile::KindOf(int32_t Number) const
-{
-    return EntryKind(FObjects, Number);
-}
 
 void TIvoIvoFile::NoteSelection(int32_t Number)
 {

@@ -422,8 +422,6 @@ private:
     template <class T>
     void WriteField(const T& Value);
     void SelectObjectRecord(int32_t Number);
-    // The kind of entry Number, aotNone outside the table.
-    TIvoIvoFileObjectTypes KindOf(int32_t Number) const;
     // Keeps track of the selections since the last other record.
     void NoteSelection(int32_t Number);
     void ForgetSelections() { FSelectedSinceDrawing.fill(-1); }

@@ -110,7 +110,8 @@ TEST(IvoCanvas, AFontChangeIsRecordedOnce)
     output.IvoCanvas().SetPen(pen);
     output.EndDoc();
     TIvoIvoFile& file = *output.IvoFile();
-    EXPECT_EQ(PageRecords(file, 1).mid(2), (QStringList{QStringLiteral("SelectObject"), QStringLiteral("SelectObject")}));
+    EXPECT_EQ(PageRecords(file, 1).mid(2),
+              (QStringList{QStringLiteral("SelectObject"), QStringLiteral("SelectObject")}));
     EXPECT_EQ(PlayedCalls(file, 1),
               (QStringList{QStringLiteral("SetLogFont Times New Roman 8"), QStringLiteral("SetPen 3")}));
     EXPECT_EQ(file.Objects().size(), 2u);
