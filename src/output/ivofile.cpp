@@ -228,6 +228,7 @@ void TIvoIvoFile::Clear()
     FCurrFont = FCurrPen = FCurrBrush = -1;
     FPrevFont = FPrevPen = FPrevBrush = -1;
     FLastFont = FLastPen = FLastBrush = -1;
+    ForgetSelections();
     FObjects.clear();
     FObjectIndex.clear();
     FUserStream->Clear();
@@ -431,8 +432,30 @@ void SelectEntry(const std::vector<std::unique_ptr<TIvoIvoFileObject>>& Objects,
 
 }  // namespace
 
+namespace {
+
+// The kind of entry Number, aotNone outside the table. Every label's
+// selections ask for it, so it is a function of this file's own, which the
+// compiler inlines (an exported member would be called).
+inline TIvoIvoFileObjectTypes EntryKind(const std::vector<std::unique_ptr<TIvoIvoFileObject>>& Objects,
+                                        int32_t Number)
+{
+    return Number >= 0 && size_t(Number) < Objects.size() ? Objects[size_t(Number)]->ObjectType : aotNone;
+}
+
+}  // namespace
+
+void TIvoIvoFile::NoteSelection(int32_t Number)
+{
+    if (const TIvoIvoFileObjectTypes kind = EntryKind(FObjects, Number); kind != aotNone)
+        FSelectedSinceDrawing[kind] = Number;
+}
+
 void TIvoIvoFile::SelectObjectRecord(int32_t Number)
 {
+    const TIvoIvoFileObjectTypes kind = EntryKind(FObjects, Number);
+    if (kind != aotNone && FSelectedSinceDrawing[kind] == Number)
+        return;
     WriteRecord(TIvoRecSelectObject{int16_t(Number)});
 }
 
@@ -475,8 +498,31 @@ void TIvoIvoFile::SetFont(const TFont& Font)
     SetLogFont(Font, Font.LogFont());
 }
 
+namespace {
+
+// Whether Stored is the description SetLogFont makes of Font and LogFont,
+// compared in place: labels select the font already selected for nearly
+// every text they print, and building a description copies the name.
+bool Describes(const TIvoLogFont& Stored, const TFont& Font, const TLogFont& LogFont)
+{
+    const QStringView name(Font.Name());
+    return Stored.Color == Font.Color() && Stored.Size == uint16_t(Font.Size()) && Stored.Italic == LogFont.lfItalic
+           && Stored.Underline == LogFont.lfUnderline && Stored.StrikeOut == LogFont.lfStrikeOut
+           && Stored.Escapement == uint16_t(LogFont.lfEscapement) && Stored.Weight == uint16_t(LogFont.lfWeight)
+           && Stored.CharSet == LogFont.lfCharSet && Stored.OutPrecision == LogFont.lfOutPrecision
+           && Stored.ClipPrecision == LogFont.lfClipPrecision && Stored.Quality == LogFont.lfQuality
+           && Stored.PitchAndFamily == LogFont.lfPitchAndFamily
+           && Stored.Name == name.first(std::min<qsizetype>(name.size(), IvoFaceNameLength));
+}
+
+}  // namespace
+
 void TIvoIvoFile::SetLogFont(const TFont& Font, const TLogFont& LogFont)
 {
+    if (EntryKind(FObjects, FCurrFont) == aotFont && Describes(FObjects[size_t(FCurrFont)]->LogFont, Font, LogFont)) {
+        SelectObjectRecord(FCurrFont);
+        return;
+    }
     TIvoLogFont f;
     f.Color = Font.Color();
     f.Size = uint16_t(Font.Size());
@@ -692,33 +738,27 @@ void TIvoIvoFile::PrintSymbol(int Symbology, int Size, int Left, int Top, int Wi
 
 // --- Field writers ---
 
-namespace {
-
+// A field of an application record: the record is not a selection, or not
+// one the object cache knows of, so later selections are all written.
 template <class T>
-void WriteField(TIvoIvoFile& File, QByteArray& Buffer, const T& Value)
+void TIvoIvoFile::WriteField(const T& Value)
 {
-    Buffer.resize(0);
-    TIvoFieldWriter w(Buffer);
+    FRecord.resize(0);
+    TIvoFieldWriter w(FRecord);
     w(Value);
-    if (!File.Stream())
-        throw EInvalidOperation(QStringLiteral("The page file has no record stream: call BeginDoc before recording"));
-    File.Stream()->WriteBuffer(Buffer.constData(), Buffer.size());
+    FlushRecord();
+    ForgetSelections();
 }
 
-}  // namespace
-
-void TIvoIvoFile::WriteType(int16_t Type) { WriteField(*this, FRecord, Type); }
-void TIvoIvoFile::WriteRect(const TRect& Rect) { WriteField(*this, FRecord, Rect); }
-void TIvoIvoFile::WriteWord(uint16_t Value) { WriteField(*this, FRecord, Value); }
-void TIvoIvoFile::WriteSmallInt(int16_t Value) { WriteField(*this, FRecord, Value); }
-void TIvoIvoFile::WriteLongInt(int32_t Value) { WriteField(*this, FRecord, Value); }
-void TIvoIvoFile::WriteString(const QString& Text) { WriteField(*this, FRecord, Text); }
-void TIvoIvoFile::WritePChar(const char16_t* Text, int Count)
-{
-    WriteField(*this, FRecord, TIvoChars{CharsToString(Text, Count)});
-}
-void TIvoIvoFile::WriteStream(TStream& Stream) { WriteField(*this, FRecord, TIvoDataBlock{WholeStream(Stream)}); }
-void TIvoIvoFile::WriteBoolean(bool Value) { WriteField(*this, FRecord, Value); }
+void TIvoIvoFile::WriteType(int16_t Type) { WriteField(Type); }
+void TIvoIvoFile::WriteRect(const TRect& Rect) { WriteField(Rect); }
+void TIvoIvoFile::WriteWord(uint16_t Value) { WriteField(Value); }
+void TIvoIvoFile::WriteSmallInt(int16_t Value) { WriteField(Value); }
+void TIvoIvoFile::WriteLongInt(int32_t Value) { WriteField(Value); }
+void TIvoIvoFile::WriteString(const QString& Text) { WriteField(Text); }
+void TIvoIvoFile::WritePChar(const char16_t* Text, int Count) { WriteField(TIvoChars{CharsToString(Text, Count)}); }
+void TIvoIvoFile::WriteStream(TStream& Stream) { WriteField(TIvoDataBlock{WholeStream(Stream)}); }
+void TIvoIvoFile::WriteBoolean(bool Value) { WriteField(Value); }
 void TIvoIvoFile::WritePrinterInfo(const TIvoFilePrinterInfo& Info) { WriteRecord(TIvoRecPrinterInfo{Info}); }
 
 void TIvoIvoFile::WritePrinterSetup(const TIvoPrinterSetup& Setup)

@@ -17,9 +17,11 @@
 #include <QHash>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #pragma GCC visibility push(default)
@@ -274,7 +276,9 @@ public:
     void ReceivePage(const TIvoPageParcel& Parcel);
 
     // The object cache: one table entry per distinct font, pen and brush;
-    // each call records a selection of the entry.
+    // each call records a selection of the entry, unless the last selection
+    // of its kind since the last record that was not a selection already was
+    // that entry (nothing drawn in between: the device has it selected).
     void SetFont(const TFont& Font);
     void SetLogFont(const TFont& Font, const TLogFont& LogFont);
     void SetPen(const TPen& Pen);
@@ -459,7 +463,12 @@ private:
     // without reading the (perhaps spilled) stream back.
     void StartPageCapture();
     void EndPageCapture();
+    template <class T>
+    void WriteField(const T& Value);
     void SelectObjectRecord(int32_t Number);
+    // Keeps track of the selections since the last other record.
+    void NoteSelection(int32_t Number);
+    void ForgetSelections() { FSelectedSinceDrawing.fill(-1); }
     int32_t FindOrAddObject(TIvoIvoFileObjectTypes Kind, const TIvoLogFont* Font, const TIvoLogPen* Pen,
                             const TIvoLogBrush* Brush);
     // Writes pages StartPage to EndPage (all pages when EndPage is 0).
@@ -503,6 +512,10 @@ private:
     int32_t FPrevFont = -1;
     int32_t FPrevPen = -1;
     int32_t FPrevBrush = -1;
+    // By kind: the entry last selected since the last record that was not a
+    // selection, or -1. Playing a record of another kind may change what the
+    // device has selected, so any such record forgets them all.
+    std::array<int32_t, 4> FSelectedSinceDrawing{-1, -1, -1, -1};
     bool FRunning = false;
     float FPercentDone = 0;
     QString FDescription;
@@ -596,6 +609,10 @@ void TIvoIvoFile::WriteRecord(const R& Record)
     w(int16_t(R::Type));
     R::Fields(Record, w);
     FlushRecord();
+    if constexpr (std::is_same_v<R, TIvoRecSelectObject>)
+        NoteSelection(Record.Number);
+    else
+        ForgetSelections();
 }
 
 template <class Visitor>
