@@ -216,21 +216,12 @@ bool OnApplicationThread()
 // it. Another thread's table goes with its thread.
 TMetricsTable& ThreadMetrics()
 {
-    struct TThreadTable {
-        TMetricsTable* Table = nullptr;
-        bool Owned = false;
-        ~TThreadTable()
-        {
-            if (Owned)
-                delete Table;
-        }
-    };
-    thread_local TThreadTable metrics;
-    if (!metrics.Table) {
-        metrics.Table = new TMetricsTable;
-        metrics.Owned = !OnApplicationThread();
+    if (OnApplicationThread()) {
+        static auto& table = *new TMetricsTable;
+        return table;
     }
-    return *metrics.Table;
+    thread_local TMetricsTable table;
+    return table;
 }
 
 const TFontMetricsCache& MetricsFor(const TLogFont& LogFont)
