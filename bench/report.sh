@@ -125,6 +125,13 @@ stats() {
 # calc EXPRESSION: the value of an awk expression.
 calc() { awk "BEGIN { print $* }"; }
 
+# marginal_cost N: microseconds per record of the run into a page file
+# beyond what the 50-row command costs (process start, loading the form,
+# opening the database), which the fixed-cost target measures on its own.
+marginal_cost() {
+  calc "($(stats "ivo-$1" 2 | cut -d' ' -f1) - $(stats ivo-50 2 | cut -d' ' -f1)) / ($1 - 50) * 1000000"
+}
+
 database() {
   local n=$1 db="$DATA/orders-$1.sqlite"
   if [ ! -f "$db" ] || [ "$(sqlite_rows "$db")" != "$n" ]; then
@@ -231,6 +238,7 @@ for n in "${SIZES[@]}"; do
   figure "1 run -> page file: pages/s ($p pages)" "$n" "pages/s" "%.0f" "ivo-$n" 2 "inv:$p"
   figure "1 run -> page file: peak RSS" "$n" "MB" "%.1f" "ivo-$n" 3 "0.0009765625"
   figure "1 run -> page file: cost per record" "$n" "us" "%.1f" "ivo-$n" 2 "$(calc "1000000 / $n")"
+  row "1 run -> page file: cost per record past fixed" "$n" "$(printf "%.1f" "$(marginal_cost "$n")")" "" "" "us"
   figure "1 run -> page file: CPU time" "$n" "s" "%.3f" "ivo-$n" 4
   figure "1 run -> page file: CPU per record" "$n" "us" "%.1f" "ivo-$n" 4 "$(calc "1000000 / $n")"
   figure "1 same, query UniDirectional: wall time" "$n" "s" "%.3f" "forward-$n" 2
@@ -294,15 +302,15 @@ fi
 if has ivo-10000 && has ivo-1000000; then
   lo=1e99; hi=0; costs=""
   for n in "${SIZES[@]}"; do
-    c=$(calc "$(median "ivo-$n" 2) / $n * 1000000")
+    c=$(marginal_cost "$n")
     costs="$costs$(printf "%.1f " "$c")"
     lo=$(calc "($c < $lo) ? $c : $lo"); hi=$(calc "($c > $hi) ? $c : $hi")
   done
   spread=$(calc "($hi / $lo - 1) * 100")
-  target "cost per record from N = 10,000 to 1,000,000: within 20 %" \
+  target "cost per record (beyond the 50-row command), N = 10,000 to 1,000,000: within 20 %" \
     "$(printf "%sus: spread %.0f %%" "$costs" "$spread")" "$spread <= 20"
 else
-  nodata "cost per record from N = 10,000 to 1,000,000: within 20 %"
+  nodata "cost per record (beyond the 50-row command), N = 10,000 to 1,000,000: within 20 %"
 fi
 if has ivo-1000000; then
   rss=$(median ivo-1000000 3 0.0009765625)

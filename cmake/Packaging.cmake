@@ -4,7 +4,8 @@
 #   ivo-tools             ivo, ivoview, ivo-demo-db, manuals, example reports
 # The library's and the tools' dependencies on system libraries come from
 # dpkg-shlibdeps; what they load at run time without linking it (the SQLite
-# driver, the fonts layout is measured with) is declared here.
+# driver, the fonts layout is measured with, the CUPS client
+# library and the workbook writer) is declared here.
 set(IVO_SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
 set(IVO_RUNTIME_PACKAGE libivorun${IVO_SOVERSION})
 
@@ -28,7 +29,7 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY "=")
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${IVO_RUNTIME_PACKAGE})
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libqt6sql6-sqlite, fonts-liberation2")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libqt6sql6-sqlite, fonts-liberation2, ${IVO_LOADED_LIBRARY_PACKAGES}")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SUGGESTS "libqt6sql6-psql, cups")
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "Banded report writer for Qt 6 database applications - library
 The run-time library of ivo: report engine, values and variables, labels,

@@ -208,7 +208,7 @@ struct TPageCheck {
     template <class R>
     void operator()(const R&)
     {
-        RecordStart = File.Stream()->Position();
+        RecordStart = File.ReadPosition();
     }
     void operator()(const TIvoRecSelectObject& R)
     {
@@ -219,14 +219,14 @@ struct TPageCheck {
                      .arg(File.Objects().size()));
         else if (File.Objects()[size_t(R.Number)]->ObjectType == aotFont)
             FontSelected = true;
-        RecordStart = File.Stream()->Position();
+        RecordStart = File.ReadPosition();
     }
     void operator()(const TIvoRecRtfDraw&)
     {
         // Rich text takes its default font from the font selected last.
         if (!FontSelected)
             Note(QStringLiteral("the rich text at offset %1 comes before any font").arg(RecordStart));
-        RecordStart = File.Stream()->Position();
+        RecordStart = File.ReadPosition();
     }
     void Unknown(int Type) { UnknownType = Type; }
 };

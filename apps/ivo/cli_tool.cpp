@@ -2,6 +2,7 @@
 
 #include "cli.h"
 
+#include "host/printers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -42,6 +43,17 @@ int Usage(const QString& Command, const QString& Problem)
     return ExitUsage;
 }
 
+// The commands that print or show pages in a window, where a Print button
+// is: ivo printers, ivo print, ivo view, and ivo run with --printer or
+// --preview.
+bool UsesPrinters(const QString& Command, const TArguments& Args)
+{
+    if (Command == QLatin1String("run"))
+        return Args.Has(QStringLiteral("printer")) || Args.Has(QStringLiteral("preview"));
+    return Command == QLatin1String("printers") || Command == QLatin1String("print") ||
+           Command == QLatin1String("view");
+}
+
 int RunCommand(const TCommand& Command, const QStringList& Args)
 {
     if (AsksForHelp(Args)) {
@@ -51,7 +63,13 @@ int RunCommand(const TCommand& Command, const QStringList& Args)
     const QString& name = Command.Definition.Name;
     QString failure;
     try {
-        const int status = Command.Run(ParseArguments(Command.Definition, Args));
+        const TArguments arguments = ParseArguments(Command.Definition, Args);
+        // Pages that go to a file are laid out as on a machine without a
+        // printer: the same file wherever it is made, and the command neither
+        // loads the spooler's library nor waits for the spooler.
+        if (!UsesPrinters(name, arguments))
+            Printer()->SetIgnoreSpooler(true);
+        const int status = Command.Run(arguments);
         if (InterruptSignal() == 0)
             return status;
     } catch (const ECliUsage& e) {

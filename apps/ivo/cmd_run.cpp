@@ -10,6 +10,7 @@
 #include "host/application.h"
 #include "host/dbtables.h"
 #include "host/formfile.h"
+#include "rtf/ivoxpipe.h"
 #include "values/kelexpr.h"
 
 #include <QDir>
@@ -420,12 +421,29 @@ int RunRun(const TArguments& Args)
         WithSubject(output, [&] { csv->SaveToFile(output); });
         return ExitSuccess;
     }
-    std::unique_ptr<TIvoIvoFile> file = RunReport(*report, pages, form);
+    // A PDF is written while the report runs, each page as it is finished.
+    std::unique_ptr<TIvoPdfPipeline> pdf;
+    if (toFile && OutputKindOf(output) == okPdf)
+        WithSubject(output, [&] { pdf = std::make_unique<TIvoPdfPipeline>(output, options.PixelsPerInch); });
+    if (pdf)
+        report->Page()->OnPageRecorded = [&](TIvoIvoFile& Recording, int Page) { pdf->PageFinished(Recording, Page); };
+    std::unique_ptr<TIvoIvoFile> file;
+    try {
+        file = RunReport(*report, pages, form);
+    } catch (...) {
+        report->Page()->OnPageRecorded = nullptr;
+        throw;
+    }
+    report->Page()->OnPageRecorded = nullptr;
 
     if (toFile) {
-        TProgressBar progress(QStringLiteral("ivo run"));
-        options.Progress = &progress;
-        WriteOutput(*file, output, options);
+        StopIfInterrupted();
+        const bool written = pdf && WithSubject(output, [&] { return pdf->Finish(); });
+        if (!written) {
+            TProgressBar progress(QStringLiteral("ivo run"));
+            options.Progress = &progress;
+            WriteOutput(*file, output, options);
+        }
     }
     if (toPrinter) {
         TPrintOptions printing;

@@ -161,7 +161,7 @@ public:
                                        {QStringLiteral("name"), IvoRecordTypeName(R::Type)},
                                        {QStringLiteral("fields"), collect.Fields}});
         }
-        FStart = F.Stream()->Position();
+        FStart = F.ReadPosition();
     }
     void Unknown(int Type)
     {

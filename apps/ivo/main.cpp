@@ -7,7 +7,18 @@
 
 #include <QStringList>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+// The address sanitizer's leak checker runs at exit.
+#if defined(__SANITIZE_ADDRESS__)
+#define IVO_LEAK_CHECK_AT_EXIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define IVO_LEAK_CHECK_AT_EXIT 1
+#endif
+#endif
 
 namespace {
 
@@ -38,5 +49,15 @@ int main(int argc, char** argv)
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    return ivo::cli::RunTool(args);
+    const int status = ivo::cli::RunTool(args);
+#if IVO_LEAK_CHECK_AT_EXIT
+    return status;
+#else
+    // Whatever the command wrote is closed by now. Taking down the static
+    // objects of the seventy libraries loaded, one by one, paged their
+    // destructors in: some forty page faults, a few per cent of a short
+    // command.
+    std::fflush(nullptr);
+    std::_Exit(status);
+#endif
 }

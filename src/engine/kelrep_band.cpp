@@ -15,8 +15,8 @@ namespace {
 template <typename Each>
 void ForEachLabel(const TKelBand& Band, Each&& Do)
 {
-    for (TControl* control : Band.Labels())
-        if (auto* label = dynamic_cast<TKelLabel*>(control))
+    for (size_t i = 0; i < Band.Labels().size(); ++i)
+        if (TKelLabel* label = Band.LabelAt(i))
             Do(*label);
 }
 
@@ -44,6 +44,17 @@ int64_t TotalProgress(const TKelBand& Band)
     ForEachLabel(Band, [&](TKelLabel& Label) { progress += Label.PrintProgress(); });
     return progress;
 }
+
+}  // namespace
+
+TKelLabel* TKelBand::LabelAt(size_t Index) const
+{
+    if (FLabelCasts.size() < FLabels.size())
+        FLabelCasts.resize(FLabels.size());
+    return FLabelCasts[Index].Cast(FLabels[Index]);
+}
+
+namespace {
 
 bool IsOverlay(const TKelBand* Band)
 {

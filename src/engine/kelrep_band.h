@@ -101,6 +101,8 @@ public:
 
     // Labels whose parent is the band; empty while there are none.
     const std::vector<TControl*>& Labels() const { return FLabels; }
+    // Labels()[Index] as a report label, or null when it is none.
+    TKelLabel* LabelAt(size_t Index) const;
     void InsertLabel(TControl* Label) override;
     void RemoveLabel(TControl* Label) override;
     TKelLabelPage* LabelPage() const override;
@@ -203,6 +205,9 @@ protected:
 private:
     friend class TKelPage;
     std::vector<TControl*> FLabels;
+    // The label casts of FLabels, by position; a band prints its labels
+    // for every record.
+    mutable std::vector<TKelCastMemo<TKelLabel>> FLabelCasts;
     // Names of labels that left the band on the design surface since the
     // last written-label message, for a label cut after it was written.
     std::map<const TControl*, QString> FWrittenLabelNames;

@@ -10,6 +10,7 @@
 #include "engine/kelrep_group.h"
 #include "engine/kelrep_types.h"
 #include "engine/kelwin.h"
+#include "output/ivofile.h"
 #include "host/controls.h"
 #include "host/db.h"
 #include "host/windows.h"
@@ -355,6 +356,10 @@ public:
     TKelOnNewPage OnNewPage;
     TKelOnBeforeNewPage OnBeforeNewPage;
     TKelPageAfterSkipEvent OnAfterDataSkip;
+    // Given to the page file of every run that records one: told of each
+    // page as it is finished, so that it can be written out while the run
+    // goes on. Not an event of the form.
+    TIvoPageFinishedEvent OnPageRecorded;
 
 protected:
     void ValidateFree() override;

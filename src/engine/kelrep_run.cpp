@@ -437,6 +437,7 @@ void TKelPage::BeginDoc()
         FPrintTo->SetCreateFile(FPageSetup->Destination() == destFile);
         FPrintTo->SetFileName(FIvoFileName);
         FPrintTo->SetDescription(FDescription);
+        FPrintTo->OnPageFinished = OnPageRecorded;
         FPrintTo->BeginDoc();
         if (FPrintTo->Destination() == adIvoFile)
             Preview();

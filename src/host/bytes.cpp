@@ -15,7 +15,12 @@ void TByteWriter::FixedText(const QString& Text, int Units)
 {
     const qsizetype n = std::min<qsizetype>(Text.size(), Units);
     Bytes(Text.utf16(), n * 2);
-    FBytes.append(QByteArray((Units - n) * 2, '\0'));
+    const qsizetype padding = (qsizetype(Units) - n) * 2;
+    if (padding > 0) {
+        const qsizetype at = FBytes.size();
+        FBytes.resize(at + padding);
+        std::memset(FBytes.data() + at, 0, size_t(padding));
+    }
 }
 
 // --- TByteReader ---

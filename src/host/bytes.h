@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstring>
 
 #pragma GCC visibility push(default)
 namespace ivo {
@@ -16,14 +17,18 @@ class TByteWriter {
 public:
     explicit TByteWriter(QByteArray& Bytes) : FBytes(Bytes) {}
 
-    void Byte(uint8_t V) { FBytes.append(char(V)); }
+    void Byte(uint8_t V) { Raw(&V, 1); }
     void Word(uint16_t V) { Raw(&V, 2); }
     void SmallInt(int16_t V) { Raw(&V, 2); }
     void LongInt(int32_t V) { Raw(&V, 4); }
     void Single(float V) { Raw(&V, 4); }
     void Double(double V) { Raw(&V, 8); }
     void Boolean(bool V) { Byte(V ? 1 : 0); }
-    void Bytes(const void* Data, qsizetype Count) { FBytes.append(static_cast<const char*>(Data), Count); }
+    void Bytes(const void* Data, qsizetype Count)
+    {
+        if (Count > 0)
+            Raw(Data, Count);
+    }
     // UTF-16 code units of Text, cut or zero-padded to exactly Units units.
     void FixedText(const QString& Text, int Units);
 
@@ -31,10 +36,15 @@ public:
     QByteArray& Data() { return FBytes; }
 
 private:
-    void Raw(const void* V, int N)
+    // Little-endian hosts only (static_assert in bytes.cpp). Records are
+    // built a few bytes at a time, so this grows the array and copies
+    // instead of going through QByteArray::append, whose general insertion
+    // costs more than the copy itself.
+    void Raw(const void* V, qsizetype N)
     {
-        // Little-endian hosts only (static_assert in bytes.cpp).
-        FBytes.append(static_cast<const char*>(V), N);
+        const qsizetype at = FBytes.size();
+        FBytes.resize(at + N);
+        std::memcpy(FBytes.data() + at, V, size_t(N));
     }
     QByteArray& FBytes;
 };

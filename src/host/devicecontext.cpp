@@ -66,6 +66,20 @@ HGDIOBJ CreateMonoPatternBrush(const uint8_t (&Rows)[8])
     return CreatePatternBrush(pattern);
 }
 
+namespace {
+
+// A stock font: every thread selects it.
+HGDIOBJ StockFont(const TLogFont& LogFont)
+{
+    auto object = std::make_shared<TDeviceObject>();
+    object->Kind = dokFont;
+    object->LogFont = LogFont;
+    object->SharedByThreads = true;
+    return object;
+}
+
+}  // namespace
+
 HGDIOBJ GetStockObject(int Index)
 {
     // Made once: stock objects are shared and never change.
@@ -85,13 +99,13 @@ HGDIOBJ GetStockObject(int Index)
         lf.lfHeight = 16;
         lf.lfWeight = FW_BOLD;
         lf.lfFaceName = QStringLiteral("Arial");
-        return CreateFontIndirect(lf);
+        return StockFont(lf);
     }();
     static const HGDIOBJ guiFont = [] {
         TLogFont lf;
         lf.lfHeight = -11;
         lf.lfFaceName = QStringLiteral("Arial");
-        return CreateFontIndirect(lf);
+        return StockFont(lf);
     }();
     if (Index >= WHITE_BRUSH && Index <= NULL_PEN)
         return stock[Index];

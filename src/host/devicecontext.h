@@ -111,8 +111,12 @@ struct TDeviceObject {
     // monochrome pattern (QImage::Format_Mono) draws its 0 bits in the text
     // colour and its 1 bits in the background colour.
     QImage Pattern;
-    // The font's measurements, found on first use; shared by every device.
+    // The font's measurements, found on first use and shared by every device.
+    // Each thread measures on its own, so an object is used on one thread
+    // only, except those SharedByThreads (the stock fonts), which keep no
+    // measurements.
     mutable const TFontMetricsCache* MetricsCache = nullptr;
+    bool SharedByThreads = false;
 };
 using HGDIOBJ = std::shared_ptr<const TDeviceObject>;
 

@@ -6,12 +6,14 @@
 
 #include "host/pdfwriter.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
 #include <QRawFont>
 #include <QTextLayout>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -198,18 +200,38 @@ int TFontMetricsCache::TextWidth(const QString& Text) const
 
 namespace {
 
-// Every font ever selected, measured once per process. The table is never
-// destroyed: Qt fonts must not outlive the application object, and static
-// destructors would run after it.
+using TMetricsTable = std::map<std::tuple<int32_t, int32_t, int32_t, int32_t, uint32_t, QString>,
+                                std::unique_ptr<TFontMetricsCache>>;
+
+bool OnApplicationThread()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    return !application || QThread::currentThread() == application->thread();
+}
+
+// The fonts selected on the calling thread, each measured once. Threads do
+// not share measurements: they load their characters as they are first
+// used. The application thread's table is never destroyed: Qt fonts must not
+// outlive the application object, and static destructors would run after
+// it. Another thread's table goes with its thread.
+TMetricsTable& ThreadMetrics()
+{
+    if (OnApplicationThread()) {
+        static auto& table = *new TMetricsTable;
+        return table;
+    }
+    thread_local TMetricsTable table;
+    return table;
+}
+
 const TFontMetricsCache& MetricsFor(const TLogFont& LogFont)
 {
-    static auto& caches = *new std::map<std::tuple<int32_t, int32_t, int32_t, int32_t, uint32_t, QString>,
-                                        std::unique_ptr<TFontMetricsCache>>();
     const uint32_t flags = uint32_t(LogFont.lfItalic) | uint32_t(LogFont.lfUnderline) << 8 |
                            uint32_t(LogFont.lfStrikeOut) << 16 | uint32_t(LogFont.lfPitchAndFamily & 0x3) << 24;
     auto key = std::make_tuple(LogFont.lfHeight, LogFont.lfWidth, LogFont.lfWeight, LogFont.lfEscapement, flags,
                                LogFont.lfFaceName.left(LF_FACESIZE - 1));
-    auto& entry = caches[key];
+    TMetricsTable& table = ThreadMetrics();
+    auto& entry = table[key];
     if (!entry)
         entry = std::make_unique<TFontMetricsCache>(LogFont);
     return *entry;
@@ -294,9 +316,13 @@ const TFontMetricsCache& TDeviceContext::FontCache() const
 {
     if (!FFontCache) {
         const TDeviceObject& font = FState.Font ? *FState.Font : *GetStockObject(SYSTEM_FONT);
-        if (!font.MetricsCache)
-            font.MetricsCache = &MetricsFor(font.LogFont);
-        FFontCache = font.MetricsCache;
+        if (font.SharedByThreads)
+            FFontCache = &MetricsFor(font.LogFont);
+        else {
+            if (!font.MetricsCache)
+                font.MetricsCache = &MetricsFor(font.LogFont);
+            FFontCache = font.MetricsCache;
+        }
     }
     return *FFontCache;
 }

@@ -3,6 +3,7 @@
 #include "host/sysutils.h"
 
 #include <array>
+#include <typeinfo>
 
 namespace ivo {
 
@@ -58,6 +59,17 @@ constexpr ColorName kColorNames[] = {
     {cl3DDkShadow, "cl3DDkShadow"}, {cl3DLight, "cl3DLight"}, {clInfoText, "clInfoText"},
     {clInfoBk, "clInfoBk"}, {clNone, "clNone"}, {clDefault, "clDefault"},
 };
+
+// Source as a T, or null. Fonts, pens and brushes are assigned from their
+// own kind for every label printed: an object of exactly that class needs
+// no search of the class tree.
+template <class T>
+const T* SameKind(const TPersistent* Source)
+{
+    if (Source && &typeid(*Source) == &typeid(T))
+        return static_cast<const T*>(Source);
+    return dynamic_cast<const T*>(Source);
+}
 
 }  // namespace
 
@@ -136,7 +148,7 @@ TFont::TFont() = default;
 
 void TFont::Assign(const TPersistent* Source)
 {
-    const auto* font = dynamic_cast<const TFont*>(Source);
+    const auto* font = SameKind<TFont>(Source);
     if (!font) {
         TPersistent::Assign(Source);
         return;
@@ -279,7 +291,7 @@ TPenMode Rop2ToPenMode(int Rop2)
 
 void TPen::Assign(const TPersistent* Source)
 {
-    const auto* pen = dynamic_cast<const TPen*>(Source);
+    const auto* pen = SameKind<TPen>(Source);
     if (!pen) {
         TPersistent::Assign(Source);
         return;
@@ -341,7 +353,7 @@ void TPen::SetLogPen(const TLogPen& Value)
 
 void TBrush::Assign(const TPersistent* Source)
 {
-    const auto* brush = dynamic_cast<const TBrush*>(Source);
+    const auto* brush = SameKind<TBrush>(Source);
     if (!brush) {
         TPersistent::Assign(Source);
         return;

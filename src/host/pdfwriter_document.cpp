@@ -23,9 +23,9 @@ namespace ivo {
 
 namespace {
 
-// Compression level of every stream: the fast end, where content streams
-// of text shrink nearly as much as at the slow end.
-constexpr int kCompressionLevel = 4;
+// Compression level of every stream: the fastest. Content streams of text
+// come out about an eighth larger than at level 4 and take half the time.
+constexpr int kCompressionLevel = 1;
 // The output is handed to the device in pieces of about this size.
 constexpr size_t kFlushSize = 1 << 18;
 

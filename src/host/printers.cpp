@@ -1,6 +1,9 @@
 #include "host/printers.h"
 
+#include "host/sharedlibrary.h"
 #include "host/sysutils.h"
+
+#include <QFile>
 
 #include <cups/cups.h>
 
@@ -11,6 +14,50 @@
 namespace ivo {
 
 namespace {
+
+// --- The CUPS client library ---
+
+// libcups brings some twenty libraries of its own (TLS, Kerberos, DNS-SD,
+// ...). Linked, they were loaded and relocated at the start of every
+// program, a fifth of the start-up of a command that prints nothing; so the
+// library is loaded the first time something asks the spooler.
+// IVO_CUPS_LIBRARY and _PACKAGE are its soname and Debian package, from the
+// build.
+
+// The functions called here, looked up once.
+#define IVO_CUPS_FUNCTIONS(X)                                                                                \
+    X(cupsAddOption) X(cupsCancelJob2) X(cupsCreateJob) X(cupsDoRequest) X(cupsFinishDocument)                \
+    X(cupsFreeDests) X(cupsFreeOptions) X(cupsGetDests2) X(cupsLastError) X(cupsLastErrorString)              \
+    X(cupsSetServer) X(cupsStartDocument) X(cupsUser) X(cupsWriteRequestData) X(httpAssembleURI)              \
+    X(ippAddString) X(ippAddStrings) X(ippAttributeString) X(ippDelete) X(ippFindAttribute)                   \
+    X(ippFirstAttribute) X(ippGetBoolean) X(ippGetCollection) X(ippGetCount) X(ippGetGroupTag)                \
+    X(ippGetInteger) X(ippGetName) X(ippGetRange) X(ippGetResolution) X(ippGetString) X(ippGetValueTag)       \
+    X(ippNewRequest) X(ippNextAttribute) X(ippPort) X(pwgFormatSizeName) X(pwgMediaForLegacy)                 \
+    X(pwgMediaForPPD) X(pwgMediaForPWG)
+
+struct TCupsLibrary {
+#define IVO_CUPS_MEMBER(Name) decltype(&::Name) Name = nullptr;
+    IVO_CUPS_FUNCTIONS(IVO_CUPS_MEMBER)
+#undef IVO_CUPS_MEMBER
+};
+
+TCupsLibrary LoadCups()
+{
+    const TSharedLibrary library(IVO_CUPS_LIBRARY, "Printing", IVO_CUPS_PACKAGE);
+    TCupsLibrary functions;
+#define IVO_CUPS_RESOLVE(Name) library.Resolve(functions.Name, #Name);
+    IVO_CUPS_FUNCTIONS(IVO_CUPS_RESOLVE)
+#undef IVO_CUPS_RESOLVE
+    return functions;
+}
+
+// The library, loaded on first use; raises Exception naming it when it
+// cannot be loaded (and tries again at the next call).
+const TCupsLibrary& Cups()
+{
+    static const TCupsLibrary library = LoadCups();
+    return library;
+}
 
 // --- Talking to the spooler ---
 
@@ -23,12 +70,12 @@ struct TCupsDestination {
 
 QString Text(const char* Value) { return Value ? QString::fromUtf8(Value) : QString(); }
 
-QString LastCupsError() { return Text(cupsLastErrorString()); }
+QString LastCupsError() { return Text(Cups().cupsLastErrorString()); }
 
 std::vector<TCupsDestination> CupsDestinations()
 {
     cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    const int count = Cups().cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
     std::vector<TCupsDestination> result;
     for (int i = 0; i < count; ++i) {
         TCupsDestination d;
@@ -39,7 +86,7 @@ std::vector<TCupsDestination> CupsDestinations()
             d.Options.insert(Text(dests[i].options[k].name), Text(dests[i].options[k].value));
         result.push_back(std::move(d));
     }
-    cupsFreeDests(count, dests);
+    Cups().cupsFreeDests(count, dests);
     return result;
 }
 
@@ -47,7 +94,7 @@ std::vector<TCupsDestination> CupsDestinations()
 struct TIppHolder {
     ipp_t* Ipp;
     explicit TIppHolder(ipp_t* AIpp) : Ipp(AIpp) {}
-    ~TIppHolder() { ippDelete(Ipp); }
+    ~TIppHolder() { Cups().ippDelete(Ipp); }
     TIppHolder(const TIppHolder&) = delete;
     TIppHolder& operator=(const TIppHolder&) = delete;
 };
@@ -55,17 +102,18 @@ struct TIppHolder {
 QString PrinterUri(const QString& QueueName)
 {
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                     QueueName.toUtf8().constData());
+    const QByteArray resource = "/printers/" + QueueName.toUtf8();
+    Cups().httpAssembleURI(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", Cups().ippPort(),
+                           resource.constData());
     return QString::fromUtf8(uri);
 }
 
 QStringList StringValues(ipp_t* Response, const char* Name)
 {
     QStringList values;
-    ipp_attribute_t* attr = ippFindAttribute(Response, Name, IPP_TAG_ZERO);
-    for (int i = 0; attr && i < ippGetCount(attr); ++i)
-        values.append(Text(ippGetString(attr, i, nullptr)));
+    ipp_attribute_t* attr = Cups().ippFindAttribute(Response, Name, IPP_TAG_ZERO);
+    for (int i = 0; attr && i < Cups().ippGetCount(attr); ++i)
+        values.append(Text(Cups().ippGetString(attr, i, nullptr)));
     return values;
 }
 
@@ -77,13 +125,13 @@ QString StringValue(ipp_t* Response, const char* Name)
 
 int IntegerValue(ipp_t* Response, const char* Name, int Default)
 {
-    ipp_attribute_t* attr = ippFindAttribute(Response, Name, IPP_TAG_ZERO);
+    ipp_attribute_t* attr = Cups().ippFindAttribute(Response, Name, IPP_TAG_ZERO);
     if (!attr)
         return Default;
-    switch (ippGetValueTag(attr)) {
+    switch (Cups().ippGetValueTag(attr)) {
     case IPP_TAG_INTEGER:
     case IPP_TAG_ENUM:
-        return ippGetInteger(attr, 0);
+        return Cups().ippGetInteger(attr, 0);
     default:
         return Default;
     }
@@ -94,7 +142,7 @@ TPrinterResolution ResolutionValue(ipp_attribute_t* Attr, int Index)
 {
     int y = 0;
     ipp_res_t units = IPP_RES_PER_INCH;
-    int x = ippGetResolution(Attr, Index, &y, &units);
+    int x = Cups().ippGetResolution(Attr, Index, &y, &units);
     if (units == IPP_RES_PER_CM) {
         x = int(std::lround(x * 2.54));
         y = int(std::lround(y * 2.54));
@@ -114,15 +162,15 @@ struct TMediaEntry {
 
 int MemberInteger(ipp_t* Collection, const char* Name)
 {
-    ipp_attribute_t* attr = ippFindAttribute(Collection, Name, IPP_TAG_INTEGER);
-    return attr ? ippGetInteger(attr, 0) : 0;
+    ipp_attribute_t* attr = Cups().ippFindAttribute(Collection, Name, IPP_TAG_INTEGER);
+    return attr ? Cups().ippGetInteger(attr, 0) : 0;
 }
 
 TMediaEntry MediaEntry(ipp_t* Collection)
 {
     TMediaEntry entry;
-    if (ipp_attribute_t* size = ippFindAttribute(Collection, "media-size", IPP_TAG_BEGIN_COLLECTION)) {
-        ipp_t* sizeCollection = ippGetCollection(size, 0);
+    if (ipp_attribute_t* size = Cups().ippFindAttribute(Collection, "media-size", IPP_TAG_BEGIN_COLLECTION)) {
+        ipp_t* sizeCollection = Cups().ippGetCollection(size, 0);
         entry.Size = TSize{MemberInteger(sizeCollection, "x-dimension"), MemberInteger(sizeCollection, "y-dimension")};
     }
     entry.Margins = TRect{MemberInteger(Collection, "media-left-margin"), MemberInteger(Collection, "media-top-margin"),
@@ -134,9 +182,9 @@ TMediaEntry MediaEntry(ipp_t* Collection)
 std::vector<TMediaEntry> MediaDatabase(ipp_t* Response)
 {
     std::vector<TMediaEntry> entries;
-    ipp_attribute_t* attr = ippFindAttribute(Response, "media-col-database", IPP_TAG_BEGIN_COLLECTION);
-    for (int i = 0; attr && i < ippGetCount(attr); ++i)
-        entries.push_back(MediaEntry(ippGetCollection(attr, i)));
+    ipp_attribute_t* attr = Cups().ippFindAttribute(Response, "media-col-database", IPP_TAG_BEGIN_COLLECTION);
+    for (int i = 0; attr && i < Cups().ippGetCount(attr); ++i)
+        entries.push_back(MediaEntry(Cups().ippGetCollection(attr, i)));
     return entries;
 }
 
@@ -181,11 +229,11 @@ QString MediaName(const QString& Keyword, const pwg_media_t* Media)
 const pwg_media_t* FindMedia(const QString& Name)
 {
     const QByteArray utf8 = Name.toUtf8();
-    if (const pwg_media_t* m = pwgMediaForPWG(utf8.constData()))
+    if (const pwg_media_t* m = Cups().pwgMediaForPWG(utf8.constData()))
         return m;
-    if (const pwg_media_t* m = pwgMediaForLegacy(utf8.constData()))
+    if (const pwg_media_t* m = Cups().pwgMediaForLegacy(utf8.constData()))
         return m;
-    return pwgMediaForPPD(utf8.constData());
+    return Cups().pwgMediaForPPD(utf8.constData());
 }
 
 std::vector<TPrinterPaper> PapersOf(ipp_t* Response)
@@ -194,7 +242,7 @@ std::vector<TPrinterPaper> PapersOf(ipp_t* Response)
     std::vector<TPrinterPaper> papers;
     int nextNumber = DMPAPER_FIRST_PRINTER_SPECIFIC;
     for (const QString& keyword : StringValues(Response, "media-supported")) {
-        const pwg_media_t* media = pwgMediaForPWG(keyword.toUtf8().constData());
+        const pwg_media_t* media = Cups().pwgMediaForPWG(keyword.toUtf8().constData());
         if (!media || media->width <= 0 || media->length <= 0)
             continue;
         TPrinterPaper paper;
@@ -258,23 +306,23 @@ std::vector<TPrinterBin> BinsOf(ipp_t* Response)
 std::vector<TPrinterResolution> ResolutionsOf(ipp_t* Response)
 {
     std::vector<TPrinterResolution> resolutions;
-    ipp_attribute_t* attr = ippFindAttribute(Response, "printer-resolution-supported", IPP_TAG_RESOLUTION);
-    for (int i = 0; attr && i < ippGetCount(attr); ++i)
+    ipp_attribute_t* attr = Cups().ippFindAttribute(Response, "printer-resolution-supported", IPP_TAG_RESOLUTION);
+    for (int i = 0; attr && i < Cups().ippGetCount(attr); ++i)
         resolutions.push_back(ResolutionValue(attr, i));
     return resolutions;
 }
 
 int MaxCopiesOf(ipp_t* Response)
 {
-    ipp_attribute_t* attr = ippFindAttribute(Response, "copies-supported", IPP_TAG_ZERO);
+    ipp_attribute_t* attr = Cups().ippFindAttribute(Response, "copies-supported", IPP_TAG_ZERO);
     if (!attr)
         return 0;
-    if (ippGetValueTag(attr) == IPP_TAG_RANGE) {
+    if (Cups().ippGetValueTag(attr) == IPP_TAG_RANGE) {
         int upper = 0;
-        ippGetRange(attr, 0, &upper);
+        Cups().ippGetRange(attr, 0, &upper);
         return upper;
     }
-    return ippGetValueTag(attr) == IPP_TAG_INTEGER ? ippGetInteger(attr, 0) : 0;
+    return Cups().ippGetValueTag(attr) == IPP_TAG_INTEGER ? Cups().ippGetInteger(attr, 0) : 0;
 }
 
 // What a printer offers and how it prints when nothing is chosen.
@@ -304,13 +352,13 @@ const char* const KPrinterAttributes[] = {
 TPrinterQuery QueryPrinter(const QString& QueueName, const QString& DisplayName,
                            const QMap<QString, QString>& Options)
 {
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+    ipp_t* request = Cups().ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                  PrinterUri(QueueName).toUtf8().constData());
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+    Cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   int(std::size(KPrinterAttributes)), nullptr, KPrinterAttributes);
-    TIppHolder response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
-    if (!response.Ipp || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
+    TIppHolder response(Cups().cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
+    if (!response.Ipp || Cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
         throw Exception(QStringLiteral("Printer \"%1\": the spooler did not describe it (%2)")
                             .arg(DisplayName, LastCupsError()));
     ipp_t* r = response.Ipp;
@@ -323,15 +371,15 @@ TPrinterQuery QueryPrinter(const QString& QueueName, const QString& DisplayName,
     const QStringList sides = StringValues(r, "sides-supported");
     caps.Duplex = std::any_of(sides.begin(), sides.end(),
                               [](const QString& s) { return s.startsWith(QLatin1String("two-sided")); });
-    ipp_attribute_t* colorSupported = ippFindAttribute(r, "color-supported", IPP_TAG_BOOLEAN);
-    caps.Color = colorSupported ? ippGetBoolean(colorSupported, 0) != 0
+    ipp_attribute_t* colorSupported = Cups().ippFindAttribute(r, "color-supported", IPP_TAG_BOOLEAN);
+    caps.Color = colorSupported ? Cups().ippGetBoolean(colorSupported, 0) != 0
                                 : StringValues(r, "print-color-mode-supported").contains(QLatin1String("color"));
     caps.MakeAndModel = StringValue(r, "printer-make-and-model");
     caps.DeviceUri = StringValue(r, "device-uri");
     if (caps.DeviceUri.isEmpty())
         caps.DeviceUri = StringValue(r, "printer-uri-supported");
 
-    if (ipp_attribute_t* res = ippFindAttribute(r, "printer-resolution-default", IPP_TAG_RESOLUTION))
+    if (ipp_attribute_t* res = Cups().ippFindAttribute(r, "printer-resolution-default", IPP_TAG_RESOLUTION))
         q.DefaultResolution = ResolutionValue(res, 0);
     else if (!caps.Resolutions.empty())
         q.DefaultResolution = caps.Resolutions.front();
@@ -553,27 +601,27 @@ QString JobStateName(int State)
 
 QString AttributeText(ipp_attribute_t* Attr)
 {
-    const int length = ippAttributeString(Attr, nullptr, 0);
+    const int length = Cups().ippAttributeString(Attr, nullptr, 0);
     QByteArray buffer(length + 1, '\0');
-    ippAttributeString(Attr, buffer.data(), size_t(buffer.size()));
+    Cups().ippAttributeString(Attr, buffer.data(), size_t(buffer.size()));
     return QString::fromUtf8(buffer.constData());
 }
 
 TSpooledJob SpooledJobFrom(ipp_t* Response, ipp_attribute_t*& Attr)
 {
     TSpooledJob job;
-    for (; Attr && ippGetGroupTag(Attr) == IPP_TAG_JOB; Attr = ippNextAttribute(Response)) {
-        const QString name = Text(ippGetName(Attr));
+    for (; Attr && Cups().ippGetGroupTag(Attr) == IPP_TAG_JOB; Attr = Cups().ippNextAttribute(Response)) {
+        const QString name = Text(Cups().ippGetName(Attr));
         if (name.isEmpty())
             continue;
         const QString value = AttributeText(Attr);
         job.Attributes.insert(name, value);
         if (name == QLatin1String("job-id"))
-            job.Id = ippGetInteger(Attr, 0);
+            job.Id = Cups().ippGetInteger(Attr, 0);
         else if (name == QLatin1String("job-name"))
             job.Title = value;
         else if (name == QLatin1String("job-state"))
-            job.State = JobStateName(ippGetInteger(Attr, 0));
+            job.State = JobStateName(Cups().ippGetInteger(Attr, 0));
         else if (name == QLatin1String("job-printer-uri"))
             job.Printer = value.section(QLatin1Char('/'), -1);
     }
@@ -582,29 +630,95 @@ TSpooledJob SpooledJobFrom(ipp_t* Response, ipp_attribute_t*& Attr)
 
 void SetCupsServerName(const QString& Server)
 {
-    cupsSetServer(Server.isEmpty() ? nullptr : Server.toUtf8().constData());
+    Cups().cupsSetServer(Server.isEmpty() ? nullptr : Server.toUtf8().constData());
+}
+
+// The spooler option list of a job, freed when it goes out of scope.
+struct TCupsOptions {
+    cups_option_t* Options = nullptr;
+    int Count = 0;
+    explicit TCupsOptions(const QMap<QString, QString>& Values)
+    {
+        for (auto it = Values.cbegin(); it != Values.cend(); ++it)
+            Count = Cups().cupsAddOption(it.key().toUtf8().constData(), it.value().toUtf8().constData(), Count,
+                                         &Options);
+    }
+    ~TCupsOptions() { Cups().cupsFreeOptions(Count, Options); }
+    TCupsOptions(const TCupsOptions&) = delete;
+    TCupsOptions& operator=(const TCupsOptions&) = delete;
+};
+
+void SendDocument(const QByteArray& Queue, int Id, const QByteArray& Title, QFile& Pdf)
+{
+    const QString printer = QString::fromUtf8(Queue);
+    if (Cups().cupsStartDocument(CUPS_HTTP_DEFAULT, Queue.constData(), Id, Title.constData(), CUPS_FORMAT_PDF, 1) !=
+        HTTP_STATUS_CONTINUE)
+        throw Exception(
+            QStringLiteral("Printer \"%1\" refused the print job's document: %2").arg(printer, LastCupsError()));
+    while (!Pdf.atEnd()) {
+        const QByteArray chunk = Pdf.read(64 * 1024);
+        if (Cups().cupsWriteRequestData(CUPS_HTTP_DEFAULT, chunk.constData(), size_t(chunk.size())) !=
+            HTTP_STATUS_CONTINUE) {
+            Cups().cupsFinishDocument(CUPS_HTTP_DEFAULT, Queue.constData());
+            throw Exception(
+                QStringLiteral("Printer \"%1\": sending the print job failed: %2").arg(printer, LastCupsError()));
+        }
+    }
+    if (Cups().cupsFinishDocument(CUPS_HTTP_DEFAULT, Queue.constData()) > IPP_STATUS_OK_EVENTS_COMPLETE)
+        throw Exception(
+            QStringLiteral("Printer \"%1\" did not accept the print job: %2").arg(printer, LastCupsError()));
 }
 
 }  // namespace
 
+int TPrinter::SubmitToSpooler(const QString& Queue, const QString& PrinterName, const QString& Title,
+                              const QMap<QString, QString>& Options, const QString& Document)
+{
+    QFile pdf(Document);
+    if (!pdf.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot read the print job's document \"%1\"").arg(pdf.fileName()));
+    const TCupsOptions options(Options);
+    const QByteArray queue = Queue.toUtf8();
+    const QByteArray title = Title.toUtf8();
+    const int id =
+        Cups().cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), title.constData(), options.Count, options.Options);
+    if (id <= 0)
+        throw Exception(QStringLiteral("Printer \"%1\" refused the print job: %2").arg(PrinterName, LastCupsError()));
+    try {
+        SendDocument(queue, id, title, pdf);
+    } catch (...) {
+        // Drop what was created, so that no partial job stays queued.
+        Cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), id, 1);
+        throw;
+    }
+    return id;
+}
+
+QString TPrinter::CustomMediaKeyword(TSize Tenths)
+{
+    char name[IPP_MAX_NAME];
+    Cups().pwgFormatSizeName(name, sizeof(name), "custom", nullptr, Tenths.cx * 10, Tenths.cy * 10, nullptr);
+    return QString::fromUtf8(name);
+}
+
 std::vector<TSpooledJob> SpooledJobs(const QString& Printer, bool Completed)
 {
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+    ipp_t* request = Cups().ippNewRequest(IPP_OP_GET_JOBS);
     const QString uri = Printer.isEmpty() ? QStringLiteral("ipp://localhost/") : PrinterUri(Printer.section(QLatin1Char('/'), 0, 0));
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.toUtf8().constData());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr,
+    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.toUtf8().constData());
+    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, Cups().cupsUser());
+    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr,
                  Completed ? "all" : "not-completed");
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
-    TIppHolder response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
-    if (!response.Ipp || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
+    Cups().ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
+    TIppHolder response(Cups().cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
+    if (!response.Ipp || Cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
         throw Exception(QStringLiteral("The spooler did not list the jobs of \"%1\" (%2)")
                             .arg(Printer.isEmpty() ? QStringLiteral("all printers") : Printer, LastCupsError()));
     std::vector<TSpooledJob> jobs;
-    ipp_attribute_t* attr = ippFirstAttribute(response.Ipp);
+    ipp_attribute_t* attr = Cups().ippFirstAttribute(response.Ipp);
     while (attr) {
-        if (ippGetGroupTag(attr) != IPP_TAG_JOB) {
-            attr = ippNextAttribute(response.Ipp);
+        if (Cups().ippGetGroupTag(attr) != IPP_TAG_JOB) {
+            attr = Cups().ippNextAttribute(response.Ipp);
             continue;
         }
         jobs.push_back(SpooledJobFrom(response.Ipp, attr));
@@ -682,7 +796,9 @@ void TPrinter::Refresh()
     std::vector<std::unique_ptr<TDestination>> old = std::move(FDestinations);
     FDestinations.clear();
     FNames.clear();
-    for (const TCupsDestination& d : CupsDestinations()) {
+    const std::vector<TCupsDestination> destinations = FIgnoreSpooler ? std::vector<TCupsDestination>{}
+                                                                      : CupsDestinations();
+    for (const TCupsDestination& d : destinations) {
         auto dest = std::make_unique<TDestination>();
         dest->Name = d.Name;
         dest->Instance = d.Instance;
@@ -871,6 +987,15 @@ QString TPrinter::Describe()
         text += DescribeCapabilities(dest.DisplayName(), int(i) == defaultIndex, dest.Query->Capabilities);
     }
     return text;
+}
+
+void TPrinter::SetIgnoreSpooler(bool Value)
+{
+    if (Value == FIgnoreSpooler)
+        return;
+    RequireIdle(Value ? "ignore the spooler" : "turn to the spooler again");
+    FIgnoreSpooler = Value;
+    FLoaded = false;
 }
 
 TPrinter* Printer()

@@ -278,6 +278,14 @@ public:
     // mark, maker and model, papers, bins, duplex, copies and resolutions.
     QString Describe();
 
+    // While set, this object behaves as on a machine without a spooler: no
+    // printers, and nothing asks the spooler (its client library is not even
+    // loaded). Tools whose output must not depend on the printers installed
+    // set it. Clearing it reads the destinations again on next use. Raises
+    // EInvalidOperation while a job runs.
+    bool IgnoresSpooler() const { return FIgnoreSpooler; }
+    void SetIgnoreSpooler(bool Value);
+
 private:
     struct TDestination;
     void EnsureLoaded();
@@ -290,10 +298,18 @@ private:
     TPrinterPaper CurrentPaper();
     QMap<QString, QString> BuildJobOptions(const TDevMode& Dm, const TPrinterPaper& FirstPaper, bool Landscape);
     void LoadDefaults(TDestination& Dest);
+    // The spooler's side of a job, kept with the rest of the code that talks
+    // to it: sends the PDF document Document as a job with the options and
+    // returns the job's id.
+    static int SubmitToSpooler(const QString& Queue, const QString& PrinterName, const QString& Title,
+                               const QMap<QString, QString>& Options, const QString& Document);
+    // The spooler's name of a paper of that size (tenths of a millimetre).
+    static QString CustomMediaKeyword(TSize Tenths);
 
     std::vector<std::unique_ptr<TDestination>> FDestinations;
     QStringList FNames;
     bool FLoaded = false;
+    bool FIgnoreSpooler = false;
     int FPrinterIndex = -1;
     QString FTitle;
     // The job lives in its own source file; so does the code that frees it.

@@ -11,8 +11,6 @@
 #include <QFile>
 #include <QTemporaryFile>
 
-#include <cups/cups.h>
-
 namespace ivo {
 
 namespace {
@@ -35,13 +33,6 @@ QString QualityOption(int Quality)
     case DMRES_MEDIUM: return QStringLiteral("4");
     default: return QStringLiteral("3");  // low and draft
     }
-}
-
-QString CustomMediaKeyword(TSize Tenths)
-{
-    char name[IPP_MAX_NAME];
-    pwgFormatSizeName(name, sizeof(name), "custom", nullptr, Tenths.cx * 10, Tenths.cy * 10, nullptr);
-    return QString::fromUtf8(name);
 }
 
 }  // namespace
@@ -72,28 +63,11 @@ public:
         ++FPages;
     }
 
-    // Finishes the document and sends it; returns the spooler's job id.
-    int Submit(const QString& Queue, const QString& PrinterName, const QString& Title, cups_option_t* Options,
-               int OptionCount)
+    // Finishes the document; returns its file.
+    QString Finish()
     {
         FDevice->EndDoc();
-        QFile pdf(FFile.fileName());
-        if (!pdf.open(QIODevice::ReadOnly))
-            throw EFOpenError(QStringLiteral("Cannot read the print job's document \"%1\"").arg(pdf.fileName()));
-        const QByteArray queue = Queue.toUtf8();
-        const QByteArray title = Title.toUtf8();
-        const int id = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), title.constData(), OptionCount, Options);
-        if (id <= 0)
-            throw Exception(QStringLiteral("Printer \"%1\" refused the print job: %2")
-                                .arg(PrinterName, QString::fromUtf8(cupsLastErrorString())));
-        try {
-            SendDocument(queue, id, title, pdf);
-        } catch (...) {
-            // Drop what was created, so that no partial job stays queued.
-            cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), id, 1);
-            throw;
-        }
-        return id;
+        return FFile.fileName();
     }
 
 private:
@@ -110,27 +84,6 @@ private:
                             scale(Page.Physical.cy - Page.Printable.cy, Page.PixelsPerInchY)};
         caps.Printable = TSize{caps.Physical.cx - margins.cx, caps.Physical.cy - margins.cy};
         FDevice->SetCaps(caps);
-    }
-
-    void SendDocument(const QByteArray& Queue, int Id, const QByteArray& Title, QFile& Pdf)
-    {
-        const QString printer = QString::fromUtf8(Queue);
-        if (cupsStartDocument(CUPS_HTTP_DEFAULT, Queue.constData(), Id, Title.constData(), CUPS_FORMAT_PDF, 1) !=
-            HTTP_STATUS_CONTINUE)
-            throw Exception(QStringLiteral("Printer \"%1\" refused the print job's document: %2")
-                                .arg(printer, QString::fromUtf8(cupsLastErrorString())));
-        while (!Pdf.atEnd()) {
-            const QByteArray chunk = Pdf.read(64 * 1024);
-            if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, chunk.constData(), size_t(chunk.size())) !=
-                HTTP_STATUS_CONTINUE) {
-                cupsFinishDocument(CUPS_HTTP_DEFAULT, Queue.constData());
-                throw Exception(QStringLiteral("Printer \"%1\": sending the print job failed: %2")
-                                    .arg(printer, QString::fromUtf8(cupsLastErrorString())));
-            }
-        }
-        if (cupsFinishDocument(CUPS_HTTP_DEFAULT, Queue.constData()) > IPP_STATUS_OK_EVENTS_COMPLETE)
-            throw Exception(QStringLiteral("Printer \"%1\" did not accept the print job: %2")
-                                .arg(printer, QString::fromUtf8(cupsLastErrorString())));
     }
 
     TPrinter& FPrinter;
@@ -170,18 +123,8 @@ void TPrinter::EndDoc()
         throw EInvalidOperation(QStringLiteral("Cannot end the print job: no print job is running"));
     // The job is over whatever the spooler answers.
     std::unique_ptr<TPrintJob, TPrintJobDeleter> job = std::move(FJob);
-    cups_option_t* options = nullptr;
-    int count = 0;
-    for (auto it = FJobOptions.cbegin(); it != FJobOptions.cend(); ++it)
-        count = cupsAddOption(it.key().toUtf8().constData(), it.value().toUtf8().constData(), count, &options);
-    try {
-        const QString title = FTitle.isEmpty() ? QStringLiteral("Report") : FTitle;
-        FLastJobId = job->Submit(QueueName(), PrinterName(), title, options, count);
-    } catch (...) {
-        cupsFreeOptions(count, options);
-        throw;
-    }
-    cupsFreeOptions(count, options);
+    const QString title = FTitle.isEmpty() ? QStringLiteral("Report") : FTitle;
+    FLastJobId = SubmitToSpooler(QueueName(), PrinterName(), title, FJobOptions, job->Finish());
 }
 
 void TPrinter::Abort()

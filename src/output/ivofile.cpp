@@ -228,9 +228,14 @@ void TIvoIvoFile::Clear()
     FCurrFont = FCurrPen = FCurrBrush = -1;
     FPrevFont = FPrevPen = FPrevBrush = -1;
     FLastFont = FLastPen = FLastBrush = -1;
+    ForgetSelections();
     FObjects.clear();
     FObjectIndex.clear();
     FUserStream->Clear();
+    FPageRecords.clear();
+    FCapturingPage = false;
+    FFinishedRecords.clear();
+    FFinishedCaptured = false;
 }
 
 void TIvoIvoFile::SetUserStream(TStream& Value)
@@ -255,6 +260,24 @@ void TIvoIvoFile::FlushRecord()
     if (!FStream)
         throw EInvalidOperation(QStringLiteral("The page file has no record stream: call BeginDoc before recording"));
     FStream->WriteBuffer(FRecord.constData(), FRecord.size());
+    if (FCapturingPage)
+        FPageRecords.append(FRecord);
+}
+
+void TIvoIvoFile::StartPageCapture()
+{
+    FPageRecords.clear();
+    FCapturingPage = bool(OnPageFinished);
+}
+
+void TIvoIvoFile::EndPageCapture()
+{
+    FFinishedRecords.clear();
+    if (FCapturingPage)
+        FFinishedRecords.swap(FPageRecords);
+    FFinishedCaptured = FCapturingPage;
+    FFinishedPage = PageCount();
+    FCapturingPage = false;
 }
 
 void TIvoIvoFile::BeginDoc()
@@ -268,6 +291,7 @@ void TIvoIvoFile::BeginDoc()
     FIvoStartPrinterSetup = std::make_unique<TIvoPrinterSetup>();
     FIvoStartPrinterSetup->Assign(FIvoPrinterSetup.get());
     AddPage(0);
+    StartPageCapture();
     WritePrinterSetup(*FIvoPrinterSetup);
     WriteRecord(TIvoRecPageStart{});
     FRunning = true;
@@ -278,12 +302,16 @@ void TIvoIvoFile::NewPage()
     if (!FRunning)
         throw EInvalidOperation(QStringLiteral("The page file is not recording: NewPage before BeginDoc"));
     WriteRecord(TIvoRecPageEnd{});
+    EndPageCapture();
     AddPage(int32_t(FStream->Position()));
+    StartPageCapture();
     WritePrinterSetup(*FIvoPrinterSetup);
     WriteRecord(TIvoRecPageStart{});
     for (int32_t current : {FCurrFont, FCurrPen, FCurrBrush})
         if (current != -1)
             SelectObjectRecord(current);
+    if (OnPageFinished)
+        OnPageFinished(*this, PageCount() - 1);
 }
 
 void TIvoIvoFile::EndDoc()
@@ -291,6 +319,9 @@ void TIvoIvoFile::EndDoc()
     if (!FRunning)
         throw EInvalidOperation(QStringLiteral("The page file is not recording: EndDoc before BeginDoc"));
     WriteRecord(TIvoRecPageEnd{});
+    EndPageCapture();
+    if (OnPageFinished)
+        OnPageFinished(*this, PageCount());
     IvoFileInfo.Pages = PageCount();
     IvoFileInfo.Objects = uint16_t(FObjects.size());
     IvoFileHeader.Description = FDescription.left(IvoDescriptionLength);
@@ -302,6 +333,70 @@ void TIvoIvoFile::EndDoc()
         WriteFileTo(FFileName, start ? *start : *FIvoPrinterSetup);
     else if (start)
         FIvoPrinterSetup->Assign(start.get());
+}
+
+TIvoPageParcel TIvoIvoFile::FinishedPage(int Page, int32_t FirstObject)
+{
+    CheckPageRange(Page, Page);
+    TIvoPageParcel parcel;
+    parcel.Page = Page;
+    if (Page == FFinishedPage && FFinishedCaptured) {
+        // Handed over, not shared: the parcel goes to another thread.
+        parcel.Records = std::move(FFinishedRecords);
+        FFinishedRecords = QByteArray();
+        FFinishedCaptured = false;
+    } else {
+        const int64_t start = PagePos(Page);
+        const int64_t end = Page < PageCount() ? PagePos(Page + 1) : FStream->Size();
+        parcel.Records.resize(qsizetype(end - start));
+        const int64_t saved = FStream->Position();
+        FStream->SetPosition(start);
+        FStream->ReadBuffer(parcel.Records.data(), end - start);
+        FStream->SetPosition(saved);
+    }
+    parcel.FirstObject = std::clamp<int32_t>(FirstObject, 0, int32_t(FObjects.size()));
+    for (size_t i = size_t(parcel.FirstObject); i < FObjects.size(); ++i) {
+        const TIvoIvoFileObject& entry = *FObjects[i];
+        parcel.Objects.push_back({entry.ObjectType, entry.LogPen, entry.LogBrush, entry.LogFont});
+    }
+    return parcel;
+}
+
+void TIvoIvoFile::ReceiveFrom(const TIvoIvoFile& Recording)
+{
+    IvoFileHeader = Recording.IvoFileHeader;
+    IvoFileInfo = Recording.IvoFileInfo;
+    IvoFilePrinterInfo = Recording.IvoFilePrinterInfo;
+    FDescription = Recording.FDescription;
+    FIvoPrinterSetup->Assign(Recording.FIvoPrinterSetup.get());
+}
+
+void TIvoIvoFile::ReceivePage(const TIvoPageParcel& Parcel)
+{
+    if (Parcel.FirstObject > int32_t(FObjects.size()))
+        throw EInvalidOperation(QStringLiteral("Page %1 brings object table entries from %2 on, but the page file "
+                                               "has %3")
+                                    .arg(Parcel.Page)
+                                    .arg(Parcel.FirstObject)
+                                    .arg(FObjects.size()));
+    for (size_t i = FObjects.size() - size_t(Parcel.FirstObject); i < Parcel.Objects.size(); ++i) {
+        const TIvoPageParcel::TObject& description = Parcel.Objects[i];
+        auto entry = std::make_unique<TIvoIvoFileObject>();
+        entry->ObjectType = description.ObjectType;
+        entry->LogPen = description.LogPen;
+        entry->LogBrush = description.LogBrush;
+        entry->LogFont = description.LogFont;
+        FObjects.push_back(std::move(entry));
+    }
+    if (!FStream)
+        MakeStream();
+    FStream->Clear();
+    FStream->WriteBuffer(Parcel.Records.constData(), Parcel.Records.size());
+    FStream->SetPosition(0);
+    for (int i = 0; i < FPages.Count(); ++i)
+        delete static_cast<TIvoPagePosition*>(FPages.Items(i));
+    FPages.Clear();
+    AddPage(0);
 }
 
 namespace {
@@ -337,8 +432,30 @@ void SelectEntry(const std::vector<std::unique_ptr<TIvoIvoFileObject>>& Objects,
 
 }  // namespace
 
+namespace {
+
+// The kind of entry Number, aotNone outside the table. Every label's
+// selections ask for it, so it is a function of this file's own, which the
+// compiler inlines (an exported member would be called).
+inline TIvoIvoFileObjectTypes EntryKind(const std::vector<std::unique_ptr<TIvoIvoFileObject>>& Objects,
+                                        int32_t Number)
+{
+    return Number >= 0 && size_t(Number) < Objects.size() ? Objects[size_t(Number)]->ObjectType : aotNone;
+}
+
+}  // namespace
+
+void TIvoIvoFile::NoteSelection(int32_t Number)
+{
+    if (const TIvoIvoFileObjectTypes kind = EntryKind(FObjects, Number); kind != aotNone)
+        FSelectedSinceDrawing[kind] = Number;
+}
+
 void TIvoIvoFile::SelectObjectRecord(int32_t Number)
 {
+    const TIvoIvoFileObjectTypes kind = EntryKind(FObjects, Number);
+    if (kind != aotNone && FSelectedSinceDrawing[kind] == Number)
+        return;
     WriteRecord(TIvoRecSelectObject{int16_t(Number)});
 }
 
@@ -381,8 +498,31 @@ void TIvoIvoFile::SetFont(const TFont& Font)
     SetLogFont(Font, Font.LogFont());
 }
 
+namespace {
+
+// Whether Stored is the description SetLogFont makes of Font and LogFont,
+// compared in place: labels select the font already selected for nearly
+// every text they print, and building a description copies the name.
+bool Describes(const TIvoLogFont& Stored, const TFont& Font, const TLogFont& LogFont)
+{
+    const QStringView name(Font.Name());
+    return Stored.Color == Font.Color() && Stored.Size == uint16_t(Font.Size()) && Stored.Italic == LogFont.lfItalic
+           && Stored.Underline == LogFont.lfUnderline && Stored.StrikeOut == LogFont.lfStrikeOut
+           && Stored.Escapement == uint16_t(LogFont.lfEscapement) && Stored.Weight == uint16_t(LogFont.lfWeight)
+           && Stored.CharSet == LogFont.lfCharSet && Stored.OutPrecision == LogFont.lfOutPrecision
+           && Stored.ClipPrecision == LogFont.lfClipPrecision && Stored.Quality == LogFont.lfQuality
+           && Stored.PitchAndFamily == LogFont.lfPitchAndFamily
+           && Stored.Name == name.first(std::min<qsizetype>(name.size(), IvoFaceNameLength));
+}
+
+}  // namespace
+
 void TIvoIvoFile::SetLogFont(const TFont& Font, const TLogFont& LogFont)
 {
+    if (EntryKind(FObjects, FCurrFont) == aotFont && Describes(FObjects[size_t(FCurrFont)]->LogFont, Font, LogFont)) {
+        SelectObjectRecord(FCurrFont);
+        return;
+    }
     TIvoLogFont f;
     f.Color = Font.Color();
     f.Size = uint16_t(Font.Size());
@@ -598,33 +738,27 @@ void TIvoIvoFile::PrintSymbol(int Symbology, int Size, int Left, int Top, int Wi
 
 // --- Field writers ---
 
-namespace {
-
+// A field of an application record: the record is not a selection, or not
+// one the object cache knows of, so later selections are all written.
 template <class T>
-void WriteField(TIvoIvoFile& File, QByteArray& Buffer, const T& Value)
+void TIvoIvoFile::WriteField(const T& Value)
 {
-    Buffer.resize(0);
-    TIvoFieldWriter w(Buffer);
+    FRecord.resize(0);
+    TIvoFieldWriter w(FRecord);
     w(Value);
-    if (!File.Stream())
-        throw EInvalidOperation(QStringLiteral("The page file has no record stream: call BeginDoc before recording"));
-    File.Stream()->WriteBuffer(Buffer.constData(), Buffer.size());
+    FlushRecord();
+    ForgetSelections();
 }
 
-}  // namespace
-
-void TIvoIvoFile::WriteType(int16_t Type) { WriteField(*this, FRecord, Type); }
-void TIvoIvoFile::WriteRect(const TRect& Rect) { WriteField(*this, FRecord, Rect); }
-void TIvoIvoFile::WriteWord(uint16_t Value) { WriteField(*this, FRecord, Value); }
-void TIvoIvoFile::WriteSmallInt(int16_t Value) { WriteField(*this, FRecord, Value); }
-void TIvoIvoFile::WriteLongInt(int32_t Value) { WriteField(*this, FRecord, Value); }
-void TIvoIvoFile::WriteString(const QString& Text) { WriteField(*this, FRecord, Text); }
-void TIvoIvoFile::WritePChar(const char16_t* Text, int Count)
-{
-    WriteField(*this, FRecord, TIvoChars{CharsToString(Text, Count)});
-}
-void TIvoIvoFile::WriteStream(TStream& Stream) { WriteField(*this, FRecord, TIvoDataBlock{WholeStream(Stream)}); }
-void TIvoIvoFile::WriteBoolean(bool Value) { WriteField(*this, FRecord, Value); }
+void TIvoIvoFile::WriteType(int16_t Type) { WriteField(Type); }
+void TIvoIvoFile::WriteRect(const TRect& Rect) { WriteField(Rect); }
+void TIvoIvoFile::WriteWord(uint16_t Value) { WriteField(Value); }
+void TIvoIvoFile::WriteSmallInt(int16_t Value) { WriteField(Value); }
+void TIvoIvoFile::WriteLongInt(int32_t Value) { WriteField(Value); }
+void TIvoIvoFile::WriteString(const QString& Text) { WriteField(Text); }
+void TIvoIvoFile::WritePChar(const char16_t* Text, int Count) { WriteField(TIvoChars{CharsToString(Text, Count)}); }
+void TIvoIvoFile::WriteStream(TStream& Stream) { WriteField(TIvoDataBlock{WholeStream(Stream)}); }
+void TIvoIvoFile::WriteBoolean(bool Value) { WriteField(Value); }
 void TIvoIvoFile::WritePrinterInfo(const TIvoFilePrinterInfo& Info) { WriteRecord(TIvoRecPrinterInfo{Info}); }
 
 void TIvoIvoFile::WritePrinterSetup(const TIvoPrinterSetup& Setup)
@@ -636,11 +770,55 @@ void TIvoIvoFile::WritePrinterSetup(const TIvoPrinterSetup& Setup)
 
 int64_t TIvoIvoFile::Remaining() const
 {
+    if (FWindowOpen)
+        return std::max<int64_t>(0, FStreamSize - (FWindowStart + FWindowPos));
     return FStream ? std::max<int64_t>(0, FStream->Size() - FStream->Position()) : 0;
+}
+
+int64_t TIvoIvoFile::ReadPosition() const
+{
+    return FWindowOpen ? FWindowStart + FWindowPos : FStream->Position();
+}
+
+void TIvoIvoFile::OpenReadWindow(int Page)
+{
+    CloseReadWindow();
+    const int64_t start = PagePos(Page);
+    const int64_t size = FStream->Size();
+    const int64_t end = Page < PageCount() ? PagePos(Page + 1) : size;
+    // A page index that does not run forwards is read from the stream as
+    // it comes.
+    if (start < 0 || end <= start || end > size)
+        return;
+    FWindow.resize(qsizetype(end - start));
+    FStream->SetPosition(start);
+    if (FStream->Read(FWindow.data(), end - start) != end - start) {
+        FStream->SetPosition(start);
+        return;
+    }
+    FWindowStart = start;
+    FWindowPos = 0;
+    FStreamSize = size;
+    FWindowOpen = true;
+}
+
+void TIvoIvoFile::CloseReadWindow()
+{
+    if (!FWindowOpen)
+        return;
+    FWindowOpen = false;
+    FStream->SetPosition(FWindowStart + FWindowPos);
 }
 
 bool TIvoIvoFile::ReadBytes(void* Buffer, int64_t Count)
 {
+    if (FWindowOpen && !FReadFailed && Count >= 0 && Count <= FWindow.size() - FWindowPos) {
+        std::memcpy(Buffer, FWindow.constData() + FWindowPos, size_t(Count));
+        FWindowPos += qsizetype(Count);
+        return true;
+    }
+    // A record running past its page's end reads on from the stream.
+    CloseReadWindow();
     if (FReadFailed || !FStream || Count > Remaining() || FStream->Position() < 0) {
         FReadFailed = true;
         return false;

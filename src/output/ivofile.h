@@ -17,9 +17,11 @@
 #include <QHash>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #pragma GCC visibility push(default)
@@ -221,6 +223,25 @@ void IvoAddRecordType(int16_t Code, TIvoRecordPrintEvent Proc);
 // The first registration with Code, or null.
 const TIvoRecType* IvoFindRecordType(int Code);
 
+// Told that page Page of a recording is finished.
+using TIvoPageFinishedEvent = std::function<void(TIvoIvoFile& File, int Page)>;
+
+// A finished page of a recording with what playing it needs, so that
+// another page file, on another thread, can play it while the recording goes
+// on: see TIvoIvoFile::FinishedPage and ReceivePage.
+struct TIvoPageParcel {
+    struct TObject {
+        TIvoIvoFileObjectTypes ObjectType = aotNone;
+        TIvoLogPen LogPen;
+        TIvoLogBrush LogBrush;
+        TIvoLogFont LogFont;
+    };
+    int Page = 0;                   // the page's number in the recording
+    QByteArray Records;             // from its printer-setup record to its page-end record
+    int32_t FirstObject = 0;        // the number of Objects' first entry
+    std::vector<TObject> Objects;   // object table entries from FirstObject on
+};
+
 class TIvoIvoFile : public TIvoFile, public TIvoSetupRecordFile {
     IVO_CLASS(TIvoIvoFile, TIvoFile)
 
@@ -238,8 +259,26 @@ public:
     // Ends the last page; writes FileName when CreateFile is set.
     void EndDoc();
 
+    // Called on the recording's thread when page Page is finished (by
+    // NewPage and EndDoc), before recording goes on.
+    TIvoPageFinishedEvent OnPageFinished;
+    // Finished page Page with the object table entries from FirstObject on.
+    // The page finished last is handed over from the records kept while it
+    // was recorded (see StartPageCapture); others are read back.
+    TIvoPageParcel FinishedPage(int Page, int32_t FirstObject);
+    // Prepares this file to play the pages of Recording handed over to it:
+    // its resolution, header, printer settings and description.
+    void ReceiveFrom(const TIvoIvoFile& Recording);
+    // Makes Parcel's page this file's only page, page 1, and adds the object
+    // table entries it brings. Parcels come in the order of their pages.
+    // Raises EInvalidOperation when entries are missing between the ones this
+    // file has and the ones Parcel brings.
+    void ReceivePage(const TIvoPageParcel& Parcel);
+
     // The object cache: one table entry per distinct font, pen and brush;
-    // each call records a selection of the entry.
+    // each call records a selection of the entry, unless the last selection
+    // of its kind since the last record that was not a selection already was
+    // that entry (nothing drawn in between: the device has it selected).
     void SetFont(const TFont& Font);
     void SetLogFont(const TFont& Font, const TLogFont& LogFont);
     void SetPen(const TPen& Pen);
@@ -322,6 +361,10 @@ public:
     // Reads a printer-setup record body (after its type) into Setup.
     bool ReadPrinterSetup(TIvoPrinterSetup& Setup) override;
     bool ReadFailed() const { return FReadFailed; }
+    // Where the next field is read in the record stream. While a page plays
+    // or is visited its records are read from memory, and the stream's own
+    // position does not move.
+    int64_t ReadPosition() const;
 
     // --- Playing ---
     // Plays page Page (1-based) onto DC, scaled from PixelsPerInchX/Y to
@@ -415,7 +458,17 @@ private:
     friend class TIvoDevicePlayer;
 
     void FlushRecord();
+    // While OnPageFinished is set, the records of the page being recorded
+    // are kept as they are written, so that a finished page is handed over
+    // without reading the (perhaps spilled) stream back.
+    void StartPageCapture();
+    void EndPageCapture();
+    template <class T>
+    void WriteField(const T& Value);
     void SelectObjectRecord(int32_t Number);
+    // Keeps track of the selections since the last other record.
+    void NoteSelection(int32_t Number);
+    void ForgetSelections() { FSelectedSinceDrawing.fill(-1); }
     int32_t FindOrAddObject(TIvoIvoFileObjectTypes Kind, const TIvoLogFont* Font, const TIvoLogPen* Pen,
                             const TIvoLogBrush* Brush);
     // Writes pages StartPage to EndPage (all pages when EndPage is 0).
@@ -436,6 +489,10 @@ private:
     void ReadObjectTable(TStream& LoadStream, bool Ansi);
     bool ReadBytes(void* Buffer, int64_t Count);
     int64_t Remaining() const;
+    // Reads the records of page Page into the read window in one go.
+    void OpenReadWindow(int Page);
+    // Reading goes on from the stream, at the window's position.
+    void CloseReadWindow();
     bool PlayablePage(int Page) const;
     void ReleasePlayObjects(HDC DC);
 
@@ -455,6 +512,10 @@ private:
     int32_t FPrevFont = -1;
     int32_t FPrevPen = -1;
     int32_t FPrevBrush = -1;
+    // By kind: the entry last selected since the last record that was not a
+    // selection, or -1. Playing a record of another kind may change what the
+    // device has selected, so any such record forgets them all.
+    std::array<int32_t, 4> FSelectedSinceDrawing{-1, -1, -1, -1};
     bool FRunning = false;
     float FPercentDone = 0;
     QString FDescription;
@@ -464,6 +525,22 @@ private:
     bool FExporting = false;
     TIvoExportTarget* FExportFilter = nullptr;
     bool FReadFailed = false;
+    // While a page plays, its records are read from this copy of them, not
+    // field by field from the stream: stream bytes [FWindowStart,
+    // FWindowStart + size), the next read at FWindowPos. FStreamSize is the
+    // stream's size when the window opened.
+    QByteArray FWindow;
+    int64_t FWindowStart = 0;
+    qsizetype FWindowPos = 0;
+    int64_t FStreamSize = 0;
+    bool FWindowOpen = false;
+    QByteArray FPageRecords;
+    bool FCapturingPage = false;
+    // The records of page FFinishedPage, finished last, when they were kept
+    // whole.
+    QByteArray FFinishedRecords;
+    int FFinishedPage = 0;
+    bool FFinishedCaptured = false;
     // Bytes of the record being written, appended to the stream at once.
     QByteArray FRecord;
 };
@@ -532,6 +609,10 @@ void TIvoIvoFile::WriteRecord(const R& Record)
     w(int16_t(R::Type));
     R::Fields(Record, w);
     FlushRecord();
+    if constexpr (std::is_same_v<R, TIvoRecSelectObject>)
+        NoteSelection(Record.Number);
+    else
+        ForgetSelections();
 }
 
 template <class Visitor>
@@ -541,10 +622,11 @@ bool TIvoIvoFile::VisitPage(int Page, Visitor& AVisit)
         return false;
     const int64_t saved = FStream->Position();
     FStream->SetPosition(PagePos(Page));
+    OpenReadWindow(Page);
     FReadFailed = false;
     TIvoFieldReader reader(*this);
     bool clean = true;
-    while (FStream->Position() < FStream->Size()) {
+    while (Remaining() > 0) {
         const int16_t type = ReadType();
         if (FReadFailed) {
             clean = false;
@@ -553,12 +635,16 @@ bool TIvoIvoFile::VisitPage(int Page, Visitor& AVisit)
         if (type == rtPageEnd)
             break;
         if (!IvoVisitRecord(type, reader, AVisit)) {
-            if (!IvoIsBuiltInRecordType(type))
+            if (!IvoIsBuiltInRecordType(type)) {
+                // The stream is left at the record's payload.
+                CloseReadWindow();
                 AVisit.Unknown(type);
+            }
             clean = false;
             break;
         }
     }
+    FWindowOpen = false;
     FStream->SetPosition(saved);
     return clean;
 }

@@ -122,6 +122,8 @@ public:
             return false;
         // A copy: the handler may register further types while it runs.
         const TIvoRecordPrintEvent event = handler->RecordPrintEvent;
+        // The handler may read the stream itself.
+        F.CloseReadWindow();
         event(DC, F);
         return !F.ReadFailed();
     }
@@ -707,6 +709,7 @@ void TIvoIvoFile::PlayPage(HDC DC, int Page)
         int64_t Position;
         ~TRestore()
         {
+            File.FWindowOpen = false;
             File.ReleasePlayObjects(DC);
             if (DC)
                 DC->RestoreDC(SavedDC);
@@ -719,10 +722,11 @@ void TIvoIvoFile::PlayPage(HDC DC, int Page)
     FLastFont = FLastPen = FLastBrush = -1;
     FReadFailed = false;
     FStream->SetPosition(PagePos(Page));
+    OpenReadWindow(Page);
     TIvoDevicePlayer player(*this, DC);
     while (true) {
         const int16_t type = ReadType();
-        if (FReadFailed || type == rtPageEnd || FStream->Position() >= FStream->Size())
+        if (FReadFailed || type == rtPageEnd || Remaining() == 0)
             break;
         // An unknown or damaged record ends the page: its length is unknown,
         // so nothing after it could be read reliably.

@@ -608,6 +608,7 @@ void TIvoOutput::BeginDoc()
         FIvoFile->SetIvoPrinterSetup(*FIvoPrinterSetup);
         FIvoFile->SetPixelsPerInchX(FPixelsPerInchX);
         FIvoFile->SetPixelsPerInchY(FPixelsPerInchY);
+        FIvoFile->OnPageFinished = OnPageFinished;
         FIvoFile->BeginDoc();
         if (FDestination == adPreview && IvoCreateViewer) {
             FIvoViewer = IvoCreateViewer();

@@ -249,6 +249,9 @@ public:
     bool CreateFile() const { return FCreateFile; }
     void SetCreateFile(bool Value) { FCreateFile = Value; }
 
+    // Given to every page file recorded (TIvoIvoFile::OnPageFinished).
+    TIvoPageFinishedEvent OnPageFinished;
+
 private:
     void ApplyPrinterSetup();
     void RestoreDocumentSetup();

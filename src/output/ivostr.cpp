@@ -16,8 +16,7 @@ constexpr int64_t MinimumWindow = 10000;
 }
 
 TIvoStream::TIvoStream()
-    : FMemoryStream(std::make_unique<TMemoryStream>()),
-      FMaxMemUsage(IvoMaximumMemoryUsage),
+    : FMaxMemUsage(IvoMaximumMemoryUsage),
       FBufferStream(std::make_unique<TMemoryStream>())
 {
 }
@@ -39,7 +38,7 @@ int64_t TIvoStream::Seek(int64_t Offset, TSeekOrigin Origin)
 
 void TIvoStream::Update()
 {
-    if (FMemoryStream->Size() > FMaxMemUsage)
+    if (FMemory.size() > FMaxMemUsage)
         DumpToFile();
 }
 
@@ -63,12 +62,13 @@ TFileStream& TIvoStream::GetFileStream()
 
 void TIvoStream::DumpToFile()
 {
-    if (FMemoryStream->Size() == 0)
+    if (FMemory.isEmpty())
         return;
     TFileStream& file = GetFileStream();
     file.Seek(0, soFromEnd);
-    file.WriteBuffer(FMemoryStream->Memory(), FMemoryStream->Size());
-    FMemoryStream->Clear();
+    file.WriteBuffer(FMemory.constData(), FMemory.size());
+    // The allocation stays for the records that follow.
+    FMemory.resize(0);
     FFileStreamSize = FStreamSize;
 }
 
@@ -77,32 +77,36 @@ int64_t TIvoStream::Write(const void* Buffer, int64_t Count)
     if (Count <= 0 || FStreamPos < 0)
         return 0;
     Update();
-    if (!FFileStream) {
-        FMemoryStream->SetPosition(FStreamPos);
-        const int64_t written = FMemoryStream->Write(Buffer, Count);
-        FStreamPos = FMemoryStream->Position();
-        FStreamSize = FMemoryStream->Size();
-        return written;
-    }
-    if (FStreamPos < FFileStreamSize) {
-        DumpToFile();
-        TFileStream& file = *FFileStream;
-        file.SetPosition(FStreamPos);
-        const int64_t written = file.Write(Buffer, Count);
-        FStreamPos = file.Position();
-        FStreamSize = file.Size();
-        FFileStreamSize = FStreamSize;
-        // The window may hold bytes this write replaced.
-        FBufferStream->Clear();
-        FBufferStart = 0;
-        FBufferEnd = 0;
-        return written;
-    }
-    FMemoryStream->SetPosition(FStreamPos - FFileStreamSize);
-    const int64_t written = FMemoryStream->Write(Buffer, Count);
-    FStreamSize = FFileStreamSize + FMemoryStream->Size();
-    FStreamPos = FFileStreamSize + FMemoryStream->Position();
+    if (FStreamPos >= FFileStreamSize)
+        return WriteMemory(Buffer, Count);
+    DumpToFile();
+    TFileStream& file = *FFileStream;
+    file.SetPosition(FStreamPos);
+    const int64_t written = file.Write(Buffer, Count);
+    FStreamPos = file.Position();
+    FStreamSize = file.Size();
+    FFileStreamSize = FStreamSize;
+    // The window may hold bytes this write replaced.
+    FBufferStream->Clear();
+    FBufferStart = 0;
+    FBufferEnd = 0;
     return written;
+}
+
+int64_t TIvoStream::WriteMemory(const void* Buffer, int64_t Count)
+{
+    const int64_t offset = FStreamPos - FFileStreamSize;
+    const int64_t end = offset + Count;
+    const int64_t size = FMemory.size();
+    if (end > size) {
+        FMemory.resize(qsizetype(end));
+        if (offset > size)
+            std::memset(FMemory.data() + size, 0, size_t(offset - size));  // a gap reads as zeros
+    }
+    std::memcpy(FMemory.data() + offset, Buffer, size_t(Count));
+    FStreamPos += Count;
+    FStreamSize = FFileStreamSize + FMemory.size();
+    return Count;
 }
 
 int64_t TIvoStream::Read(void* Buffer, int64_t Count)
@@ -110,9 +114,12 @@ int64_t TIvoStream::Read(void* Buffer, int64_t Count)
     if (Count <= 0 || FStreamPos < 0)
         return 0;
     if (!FFileStream || FStreamPos >= FFileStreamSize) {
-        FMemoryStream->SetPosition(FStreamPos - FFileStreamSize);
-        const int64_t read = FMemoryStream->Read(Buffer, Count);
-        FStreamPos = FFileStreamSize + FMemoryStream->Position();
+        const int64_t offset = FStreamPos - FFileStreamSize;
+        if (offset >= FMemory.size())
+            return 0;
+        const int64_t read = std::min<int64_t>(Count, FMemory.size() - offset);
+        std::memcpy(Buffer, FMemory.constData() + offset, size_t(read));
+        FStreamPos += read;
         return read;
     }
     return ReadSpilled(Buffer, Count);
@@ -120,7 +127,7 @@ int64_t TIvoStream::Read(void* Buffer, int64_t Count)
 
 int64_t TIvoStream::ReadSpilled(void* Buffer, int64_t Count)
 {
-    if (FMemoryStream->Size() > 0)
+    if (!FMemory.isEmpty())
         DumpToFile();
     if (FBufferStream->Size() == 0 || FStreamPos < FBufferStart || FStreamPos + Count > FBufferEnd)
         FillWindow(Count);
@@ -151,7 +158,7 @@ void TIvoStream::Clear()
 {
     FStreamPos = 0;
     FStreamSize = 0;
-    FMemoryStream->Clear();
+    FMemory.clear();
     FBufferStream->Clear();
     FBufferStart = 0;
     FBufferEnd = 0;

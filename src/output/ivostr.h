@@ -63,8 +63,13 @@ public:
 private:
     int64_t ReadSpilled(void* Buffer, int64_t Count);
     void FillWindow(int64_t Count);
+    // Writes at FStreamPos, which lies in the memory part or past its end.
+    int64_t WriteMemory(const void* Buffer, int64_t Count);
 
-    std::unique_ptr<TMemoryStream> FMemoryStream;
+    // Logical bytes [FFileStreamSize, FStreamSize). Kept as a plain array:
+    // recording appends one small record at a time, and the common case
+    // (appending at the end) must be a copy and no more.
+    QByteArray FMemory;
     std::unique_ptr<TFileStream> FFileStream;
     QString FTempFileName;
     // The name could not be removed while the file was open (a system that

@@ -244,28 +244,51 @@ TIvoPdfExportFilter::TIvoPdfExportFilter(TComponent* AOwner) : TIvoGraphicExport
     FPixelsPerInch = 600;
 }
 
+TIvoPdfExportFilter::~TIvoPdfExportFilter() = default;
+
+void TIvoPdfExportFilter::BeginDocument(QIODevice& Device)
+{
+    FPdf.reset();
+    FDevice = &Device;
+}
+
+void TIvoPdfExportFilter::WritePage(TIvoIvoFile& File, int Page)
+{
+    if (!FDevice)
+        throw EInvalidOperation(QStringLiteral("A PDF page written before BeginDocument"));
+    const int resolution = DeviceResolution(File);
+    const TIvoPageSheet sheet = IvoPageSheet(File, Page);
+    // Refuses a sheet whose coordinates would overflow at this resolution.
+    PagePixels(sheet, resolution);
+    // The writer takes the sheet upright and turns it for landscape.
+    const int across = Tenths(sheet.Width), down = Tenths(sheet.Length);
+    const int upright = std::min(across, down), tall = std::max(across, down);
+    const TPdfOrientation orientation = sheet.Landscape ? pdfLandscape : pdfPortrait;
+    if (!FPdf)
+        FPdf = std::make_unique<TPdfDevice>(FDevice, resolution, upright, tall, orientation, File.Description());
+    else
+        FPdf->NewPage(upright, tall, orientation);
+    PlayPage(File, FPdf.get(), Page);
+}
+
+void TIvoPdfExportFilter::EndDocument()
+{
+    if (FPdf)
+        FPdf->EndDoc();
+    FPdf.reset();
+    FDevice = nullptr;
+}
+
 void TIvoPdfExportFilter::WritePdf(TIvoIvoFile& File, QIODevice& Device)
 {
     int first = 0, last = 0;
     PageRange(File, first, last);
-    const int resolution = DeviceResolution(File);
-    std::unique_ptr<TPdfDevice> pdf;
+    BeginDocument(Device);
     for (int page = first; page <= last; ++page) {
-        const TIvoPageSheet sheet = IvoPageSheet(File, page);
-        // Refuses a sheet whose coordinates would overflow at this resolution.
-        PagePixels(sheet, resolution);
-        // The writer takes the sheet upright and turns it for landscape.
-        const int across = Tenths(sheet.Width), down = Tenths(sheet.Length);
-        const int upright = std::min(across, down), tall = std::max(across, down);
-        const TPdfOrientation orientation = sheet.Landscape ? pdfLandscape : pdfPortrait;
-        if (!pdf)
-            pdf = std::make_unique<TPdfDevice>(&Device, resolution, upright, tall, orientation, File.Description());
-        else
-            pdf->NewPage(upright, tall, orientation);
-        PlayPage(File, pdf.get(), page);
+        WritePage(File, page);
         Progress(page - first + 1, last - first + 1);
     }
-    pdf->EndDoc();
+    EndDocument();
 }
 
 void TIvoPdfExportFilter::ExportToFile(TIvoIvoFile& File, const QString& FileName)

@@ -12,11 +12,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QIODevice;
 
 #pragma GCC visibility push(default)
 namespace ivo {
+
+class TPdfDevice;
 
 // The sheet a page was recorded for, in inches, as the page lies (a
 // landscape page is wider than long).
@@ -100,12 +103,24 @@ class TIvoPdfExportFilter : public TIvoGraphicExportFilter {
 
 public:
     explicit TIvoPdfExportFilter(TComponent* AOwner);
+    ~TIvoPdfExportFilter() override;
 
     void ExportToFile(TIvoIvoFile& File, const QString& FileName) override;
     void ExportToStream(TIvoIvoFile& File, TStream& Target, int CurrentPage) override;
 
+    // A document written page by page, as a recording finishes its pages:
+    // BeginDocument, then WritePage for every page in order, then
+    // EndDocument, which raises EWriteError when Device was not written
+    // whole. The pages may come from different page files.
+    void BeginDocument(QIODevice& Device);
+    void WritePage(TIvoIvoFile& File, int Page);
+    void EndDocument();
+
 private:
     void WritePdf(TIvoIvoFile& File, QIODevice& Device);
+
+    QIODevice* FDevice = nullptr;
+    std::unique_ptr<TPdfDevice> FPdf;
 };
 
 // One PNG image per page, FileName a pattern as for IvoPageFileName.

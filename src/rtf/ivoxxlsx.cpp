@@ -2,6 +2,7 @@
 
 #include "host/formatting.h"
 #include "host/richedit.h"
+#include "host/sharedlibrary.h"
 #include "host/sysutils.h"
 
 #include <xlsxwriter.h>
@@ -295,6 +296,41 @@ std::pair<size_t, size_t> RepeatedRows(const std::vector<std::vector<TGridRow>>&
 
 // --- Writing the workbook ---
 
+// libxlsxwriter is loaded with the first workbook: linked, it and what it
+// needs (OpenSSL's libcrypto, minizip) were mapped and relocated at the start
+// of every program. IVO_XLSXWRITER_LIBRARY and _PACKAGE are its soname and
+// Debian package, from the build.
+#define IVO_XLSXWRITER_FUNCTIONS(X)                                                                          \
+    X(format_set_align) X(format_set_bold) X(format_set_font_color) X(format_set_font_name)                   \
+    X(format_set_font_size) X(format_set_font_strikeout) X(format_set_italic) X(format_set_num_format)       \
+    X(format_set_text_wrap) X(format_set_underline) X(lxw_strerror) X(workbook_add_format)                   \
+    X(workbook_add_worksheet) X(workbook_close) X(workbook_new) X(worksheet_set_column)                      \
+    X(worksheet_write_number) X(worksheet_write_string)
+
+struct TXlsxWriterLibrary {
+#define IVO_XLSXWRITER_MEMBER(Name) decltype(&::Name) Name = nullptr;
+    IVO_XLSXWRITER_FUNCTIONS(IVO_XLSXWRITER_MEMBER)
+#undef IVO_XLSXWRITER_MEMBER
+};
+
+TXlsxWriterLibrary LoadXlsxWriter()
+{
+    const TSharedLibrary library(IVO_XLSXWRITER_LIBRARY, "Writing a workbook", IVO_XLSXWRITER_PACKAGE);
+    TXlsxWriterLibrary functions;
+#define IVO_XLSXWRITER_RESOLVE(Name) library.Resolve(functions.Name, #Name);
+    IVO_XLSXWRITER_FUNCTIONS(IVO_XLSXWRITER_RESOLVE)
+#undef IVO_XLSXWRITER_RESOLVE
+    return functions;
+}
+
+// Loaded on first use; raises Exception naming the library when it cannot
+// be loaded.
+const TXlsxWriterLibrary& Xlsx()
+{
+    static const TXlsxWriterLibrary library = LoadXlsxWriter();
+    return library;
+}
+
 struct TFormatKey {
     TIvoTextFont Font;
     QString NumberFormat;
@@ -312,7 +348,8 @@ struct TFormatKey {
 
 class TWorkbookWriter {
 public:
-    explicit TWorkbookWriter(const QString& FileName) : FBook(workbook_new(QFile::encodeName(FileName).constData()))
+    explicit TWorkbookWriter(const QString& FileName)
+        : FBook(Xlsx().workbook_new(QFile::encodeName(FileName).constData()))
     {
         if (!FBook)
             throw EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(FileName));
@@ -320,14 +357,14 @@ public:
     ~TWorkbookWriter()
     {
         if (FBook)
-            workbook_close(FBook);
+            Xlsx().workbook_close(FBook);
     }
     TWorkbookWriter(const TWorkbookWriter&) = delete;
     TWorkbookWriter& operator=(const TWorkbookWriter&) = delete;
 
     lxw_worksheet* AddSheet(const QString& Name)
     {
-        lxw_worksheet* sheet = workbook_add_worksheet(FBook, Name.toUtf8().constData());
+        lxw_worksheet* sheet = Xlsx().workbook_add_worksheet(FBook, Name.toUtf8().constData());
         if (!sheet)
             throw EInvalidOperation(QStringLiteral("Cannot add the sheet \"%1\"").arg(Name));
         return sheet;
@@ -340,29 +377,29 @@ public:
         const auto found = FFormats.find(key);
         if (found != FFormats.end())
             return found->second;
-        lxw_format* format = workbook_add_format(FBook);
+        lxw_format* format = Xlsx().workbook_add_format(FBook);
         if (!Font.Name.isEmpty())
-            format_set_font_name(format, Font.Name.toUtf8().constData());
-        format_set_font_size(format, Font.Points);
+            Xlsx().format_set_font_name(format, Font.Name.toUtf8().constData());
+        Xlsx().format_set_font_size(format, Font.Points);
         if (Font.Bold)
-            format_set_bold(format);
+            Xlsx().format_set_bold(format);
         if (Font.Italic)
-            format_set_italic(format);
+            Xlsx().format_set_italic(format);
         if (Font.Underline)
-            format_set_underline(format, LXW_UNDERLINE_SINGLE);
+            Xlsx().format_set_underline(format, LXW_UNDERLINE_SINGLE);
         if (Font.StrikeOut)
-            format_set_font_strikeout(format);
+            Xlsx().format_set_font_strikeout(format);
         const TColor c = Font.Color;
-        format_set_font_color(format, (lxw_color_t(GetRValue(c)) << 16) | (lxw_color_t(GetGValue(c)) << 8) |
+        Xlsx().format_set_font_color(format, (lxw_color_t(GetRValue(c)) << 16) | (lxw_color_t(GetGValue(c)) << 8) |
                                           lxw_color_t(GetBValue(c)));
         if (!NumberFormat.isEmpty())
-            format_set_num_format(format, NumberFormat.toUtf8().constData());
+            Xlsx().format_set_num_format(format, NumberFormat.toUtf8().constData());
         if (Anchor == taRightEdge)
-            format_set_align(format, LXW_ALIGN_RIGHT);
+            Xlsx().format_set_align(format, LXW_ALIGN_RIGHT);
         else if (Anchor == taCentre)
-            format_set_align(format, LXW_ALIGN_CENTER);
+            Xlsx().format_set_align(format, LXW_ALIGN_CENTER);
         if (Wrap)
-            format_set_text_wrap(format);
+            Xlsx().format_set_text_wrap(format);
         FFormats.emplace(key, format);
         return format;
     }
@@ -371,10 +408,10 @@ public:
     {
         lxw_workbook* book = FBook;
         FBook = nullptr;
-        const lxw_error error = workbook_close(book);
+        const lxw_error error = Xlsx().workbook_close(book);
         if (error != LXW_NO_ERROR)
             throw EFCreateError(QStringLiteral("Cannot write the workbook \"%1\": %2")
-                                    .arg(FileName, QString::fromUtf8(lxw_strerror(error))));
+                                    .arg(FileName, QString::fromUtf8(Xlsx().lxw_strerror(error))));
     }
 
 private:
@@ -432,9 +469,10 @@ void WriteRow(TWorkbookWriter& Book, lxw_worksheet* Sheet, int Row, const TRowCe
         lxw_format* format =
             Book.Format(cell.First->Font, value.NumberFormat, cell.First->Anchor, cell.Text.contains(u'\n'));
         if (value.Kind == TIvoCellValue::ckText)
-            worksheet_write_string(Sheet, lxw_row_t(Row), lxw_col_t(column), cell.Text.toUtf8().constData(), format);
+            Xlsx().worksheet_write_string(Sheet, lxw_row_t(Row), lxw_col_t(column), cell.Text.toUtf8().constData(),
+                                          format);
         else
-            worksheet_write_number(Sheet, lxw_row_t(Row), lxw_col_t(column), value.Number, format);
+            Xlsx().worksheet_write_number(Sheet, lxw_row_t(Row), lxw_col_t(column), value.Number, format);
         // A text of several lines is as wide as its widest line.
         for (const QString& line : cell.Text.split(u'\n'))
             Widths[size_t(column)] = std::max(Widths[size_t(column)], int(line.size()));
@@ -460,7 +498,7 @@ void WriteSheet(TWorkbookWriter& Book, const QString& Name, TGrid& Grid, bool He
     for (size_t r = 0; r < rows.size(); ++r)
         WriteRow(Book, sheet, int(r), rows[r], widths);
     for (size_t column = 0; column < widths.size(); ++column)
-        worksheet_set_column(sheet, lxw_col_t(column), lxw_col_t(column), std::clamp(widths[column] + 2, 4, 80), nullptr);
+        Xlsx().worksheet_set_column(sheet, lxw_col_t(column), lxw_col_t(column), std::clamp(widths[column] + 2, 4, 80), nullptr);
 }
 
 }  // namespace

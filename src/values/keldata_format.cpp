@@ -1,5 +1,6 @@
 #include "values/keldata.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ivo {
@@ -28,6 +29,26 @@ QString InAsciiCase(const QString& Text, TKelTextCase Case)
             ch = QChar(ch.unicode() + (u'a' - u'A'));
     }
     return result;
+}
+
+// The general format of a whole number below 2^53 of at most Precision
+// digits: its digits alone, with no rounding, exponent or separator. Fields
+// of record numbers and quantities print one for every record, and this
+// spares them the general formatting's decimal expansion.
+bool GeneralWholeNumber(double Value, int Precision, QString& Text)
+{
+    constexpr double ExactWholeLimit = 9007199254740992.0;  // 2^53
+    const double magnitude = std::fabs(Value);
+    if (!(magnitude < ExactWholeLimit) || magnitude != std::floor(magnitude))
+        return false;
+    const uint64_t whole = uint64_t(magnitude);
+    int digits = 1;
+    for (uint64_t rest = whole; rest >= 10; rest /= 10)
+        ++digits;
+    if (digits > std::clamp(Precision, 1, 17))
+        return false;
+    Text = QString::number(Value < 0 ? -int64_t(whole) : int64_t(whole));
+    return true;
 }
 
 }  // namespace
@@ -127,7 +148,11 @@ QString TKelRootFormat::FormatNumber(TKelData& Data, bool HasPicture)
     if (!HasPicture) {
         if (FFloatFormat == ffCurrency && FUseCurrencyDecimals)
             return FloatToStrF(Data.AsFloat(), ffCurrency, FWidth, FormatSettings().CurrencyDecimals);
-        return FloatToStrF(Data.AsFloat(), FFloatFormat, FWidth, FDigits);
+        const double value = Data.AsFloat();
+        QString text;
+        if (FFloatFormat == ffGeneral && GeneralWholeNumber(value, FWidth, text))
+            return text;
+        return FloatToStrF(value, FFloatFormat, FWidth, FDigits);
     }
     if (FDisplayFormat == HoursMinutesPicture())
         return KelHoursMinutes(Data.AsFloat());

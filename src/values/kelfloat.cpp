@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 namespace ivo {
 
@@ -41,7 +42,10 @@ void TKelFloat::SetValue(const QVariant& Value)
 
 void TKelFloat::SetData(TKelData& Data)
 {
-    const TKelFloat* source = dynamic_cast<const TKelFloat*>(&Data);
+    // Totals copy one float into another for every record: an exact
+    // TKelFloat needs no search of the class tree.
+    const TKelFloat* source = &typeid(Data) == &typeid(TKelFloat) ? static_cast<const TKelFloat*>(&Data)
+                                                                    : dynamic_cast<const TKelFloat*>(&Data);
     RequireKind(Data, source != nullptr);
     FCalc.Assign(source->FCalc);
     SetIsNull(Data.IsNull());

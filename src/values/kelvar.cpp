@@ -73,7 +73,7 @@ TKelVar::~TKelVar() = default;
 
 TKelVarPage* TKelVar::Page() const
 {
-    return dynamic_cast<TKelVarPage*>(Parent());
+    return FPage.Cast(Parent());
 }
 
 void TKelVar::SetParent(TWinControl* AParent)

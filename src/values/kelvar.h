@@ -2,6 +2,7 @@
 
 #include "host/controls.h"
 #include "host/db.h"
+#include "values/kelcast.h"
 #include "values/keldata.h"
 #include "values/kelexpr.h"
 
@@ -189,6 +190,7 @@ protected:
     [[noreturn]] void RaiseCircular() const;
 
 private:
+    TKelCastMemo<TKelVarPage> FPage;
     std::unique_ptr<TKelData> FDataLast;
     std::unique_ptr<TKelData> FDataNow;
     bool FAutovar = false;

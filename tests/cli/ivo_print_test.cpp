@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <utility>
 
 using namespace ivo;
 
@@ -28,13 +29,15 @@ struct TResult {
 };
 
 TResult Start(const QString& Program, const QStringList& Args, const QString& Spooler,
-              const QString& Folder = QString())
+              const QString& Folder = QString(), const QStringList& Environment = {})
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     if (!Spooler.isEmpty())
         environment.insert(QStringLiteral("CUPS_SERVER"), Spooler);
+    for (const QString& setting : Environment)
+        environment.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
     process.setProcessEnvironment(environment);
     if (!Folder.isEmpty())
         process.setWorkingDirectory(Folder);
@@ -94,7 +97,20 @@ protected:
         WriteTwoPages(FPages);
     }
 
-    TResult Ivo(const QStringList& Args) { return Start(QStringLiteral(IVO_TOOL), Args, FAddress, FDir.path()); }
+    TResult Ivo(const QStringList& Args, const QStringList& Environment = {})
+    {
+        return Start(QStringLiteral(IVO_TOOL), Args, FAddress, FDir.path(), Environment);
+    }
+
+    // The demo database, small.
+    QString MakeDatabase()
+    {
+        const QString database = FDir.filePath(QStringLiteral("demo.sqlite"));
+        const TResult built = Start(QStringLiteral(IVO_DEMO_DB_TOOL),
+                                    {database, "--customers", "5", "--products", "4", "--orders", "40"}, QString());
+        EXPECT_EQ(built.Status, 0) << built.Err.toStdString();
+        return database;
+    }
 
     // The jobs on Office queued since the last call, oldest first.
     std::vector<TSpooledJob> NewJobs()
@@ -210,4 +226,44 @@ TEST_F(IvoPrint, RunPrintsTheReportAndWritesAFileOnlyWhenAsked)
     run = Ivo({"run", form, "--db", database, "--printer", "Nowhere"});
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err, QStringLiteral("ivo: Nowhere: no such printer (see ivo printers)\n"));
+}
+
+TEST_F(IvoPrint, ARunToAFileIsLaidOutAsWithoutAPrinterAndLeavesTheSpoolerAlone)
+{
+    const QString database = MakeDatabase();
+    const QString form = QStringLiteral(IVO_EXAMPLES_DIR "/orders.kfm");
+    const auto pages = [&](const QString& Name, const QStringList& Extra, const QString& Spooler) {
+        const QString out = FDir.filePath(Name);
+        const QStringList args = QStringList{"run", form, "--db", database, "-o", out} + Extra;
+        const TResult run = Start(QStringLiteral(IVO_TOOL), args, Spooler, FDir.path(), {QStringLiteral("LD_DEBUG=files")});
+        EXPECT_EQ(run.Status, 0) << run.Err.right(2000).toStdString();
+        QFile file(out);
+        file.open(QIODevice::ReadOnly);
+        return std::make_pair(file.readAll(), run.Err.contains(QLatin1String("libcups")));
+    };
+    const auto [withSpooler, cupsLoaded] = pages(QStringLiteral("spooler.ivo"), {}, FAddress);
+    EXPECT_FALSE(cupsLoaded);
+    const QByteArray withoutSpooler =
+        pages(QStringLiteral("none.ivo"), {}, QStringLiteral("/nonexistent/ivo.sock")).first;
+    EXPECT_FALSE(withSpooler.isEmpty());
+    EXPECT_EQ(withSpooler, withoutSpooler);
+
+    // Pages sent to a printer are still laid out for it.
+    const auto [forPrinter, cupsUsed] = pages(QStringLiteral("printer.ivo"), {"--printer", "Office"}, FAddress);
+    EXPECT_TRUE(cupsUsed);
+    EXPECT_NE(forPrinter, withSpooler);
+}
+
+TEST_F(IvoPrint, ASpoolerLibraryThatCannotBeLoadedIsNamed)
+{
+    // A file of that name that is no library comes first in the search.
+    QFile broken(FDir.filePath(QStringLiteral("libcups.so.2")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a library");
+    broken.close();
+    const TResult printers = Ivo({"printers"}, {QStringLiteral("LD_LIBRARY_PATH=") + FDir.path()});
+    EXPECT_EQ(printers.Status, 1);
+    EXPECT_TRUE(printers.Err.startsWith(QLatin1String("ivo: printers: printing needs the library libcups.so.2 "
+                                                       "(package libcups2), which cannot be loaded:")))
+        << printers.Err.toStdString();
 }

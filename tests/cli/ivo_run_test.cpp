@@ -392,3 +392,20 @@ TEST_F(IvoRun, AMisspeltFieldInAnExpressionFailsWithOneLineNamingComponentAndCol
     EXPECT_TRUE(lines[0].contains("LineAmount.Expression, column 27: unknown field unit_prise of qryLines"))
         << lines[0].toStdString();
 }
+
+TEST_F(IvoRun, LoadsTheSpoolersAndTheWorkbookWritersLibrariesOnlyWhenTheyAreNeeded)
+{
+    // The dynamic loader names every library it loads on standard error.
+    const auto loaded = [&](const QString& Output) {
+        const QStringList args{"run", Example("orders.kfm"), "--db", Database, "-o", Output};
+        const TResult run = Start(QStringLiteral(IVO_TOOL), args, QString(), {QStringLiteral("LD_DEBUG=files")});
+        EXPECT_EQ(run.Status, 0) << run.Err.right(2000).toStdString();
+        QStringList libraries;
+        for (const char* name : {"libcups", "libxlsxwriter"})
+            if (run.Err.contains(QLatin1String(name)))
+                libraries << QLatin1String(name);
+        return libraries;
+    };
+    EXPECT_EQ(loaded(Dir->filePath("lean.ivo")), QStringList());
+    EXPECT_EQ(loaded(Dir->filePath("lean.xlsx")), QStringList{"libxlsxwriter"});
+}

@@ -16,11 +16,15 @@ struct TResult {
     QString Err;
 };
 
-inline TResult Start(const QString& Program, const QStringList& Args, const QString& Folder = QString())
+// Environment holds NAME=VALUE settings on top of this process's.
+inline TResult Start(const QString& Program, const QStringList& Args, const QString& Folder = QString(),
+                     const QStringList& Environment = {})
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const QString& setting : Environment)
+        environment.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
     process.setProcessEnvironment(environment);
     if (!Folder.isEmpty())
         process.setWorkingDirectory(Folder);

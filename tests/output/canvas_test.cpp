@@ -96,7 +96,9 @@ TEST(IvoCanvas, RecordingAndItsSpecialCases)
                            QStringLiteral("SelectObject")}));
 }
 
-TEST(IvoCanvas, AFontChangeIsRecordedTwice)
+// The canvas hands a changed font (and pen) to the recording twice; with
+// nothing drawn between, the second selection is left out of the file.
+TEST(IvoCanvas, AFontChangeIsRecordedOnce)
 {
     TIvoOutput output;
     RecordInto(output, adPreview);  // no viewer factory: the output keeps the file
@@ -108,11 +110,10 @@ TEST(IvoCanvas, AFontChangeIsRecordedTwice)
     output.IvoCanvas().SetPen(pen);
     output.EndDoc();
     TIvoIvoFile& file = *output.IvoFile();
-    EXPECT_EQ(PageRecords(file, 1).mid(2), (QStringList{QStringLiteral("SelectObject"), QStringLiteral("SelectObject"),
-                                                          QStringLiteral("SelectObject"), QStringLiteral("SelectObject")}));
+    EXPECT_EQ(PageRecords(file, 1).mid(2),
+              (QStringList{QStringLiteral("SelectObject"), QStringLiteral("SelectObject")}));
     EXPECT_EQ(PlayedCalls(file, 1),
-              (QStringList{QStringLiteral("SetLogFont Times New Roman 8"), QStringLiteral("SetLogFont Times New Roman 8"),
-                           QStringLiteral("SetPen 3"), QStringLiteral("SetPen 3")}));
+              (QStringList{QStringLiteral("SetLogFont Times New Roman 8"), QStringLiteral("SetPen 3")}));
     EXPECT_EQ(file.Objects().size(), 2u);
 }
 

@@ -72,10 +72,76 @@ TEST(PageFileRecorder, ObjectCacheKeepsOneEntryPerDistinctObject)
     EXPECT_EQ(file.Objects()[2]->ObjectType, aotPen);
     EXPECT_EQ(file.Objects()[3]->ObjectType, aotBrush);
     EXPECT_EQ(file.Objects()[4]->LogBrush.Color, clRed);
-    EXPECT_EQ(Selections(file, 1), (std::vector<int>{0, 0, 0, 1, 2, 2, 3, 4, 0}));
+    // A selection of the entry the device has selected already is not
+    // written: the font three times and the pen twice make one record each.
+    EXPECT_EQ(Selections(file, 1), (std::vector<int>{0, 1, 2, 3, 4, 0}));
     EXPECT_EQ(file.CurrFont(), 0);
     EXPECT_EQ(file.CurrPen(), 2);
     EXPECT_EQ(file.CurrBrush(), 4);
+}
+
+// A selection is left out when, since the last record that was not a
+// selection, the last selection of its kind was already the same entry.
+TEST(PageFileRecorder, RepeatedSelectionsWithNothingDrawnBetweenAreWrittenOnce)
+{
+    TFont fontA;
+    TFont fontB;
+    fontB.SetName(QStringLiteral("Courier New"));
+    TBrush brush;
+    TPen pen;
+    struct TCase {
+        const char* Steps;  // A, B: fonts; b: brush; p: pen; t: text; n: new page
+        QStringList Page1;
+        QStringList Page2;
+    };
+    const QString F = QStringLiteral("SelectObject");
+    const QString T = QStringLiteral("Textout");
+    const TCase cases[] = {
+        {"AA", {F}, {}},
+        {"AbA", {F, F}, {}},
+        {"AbAb", {F, F}, {}},
+        {"ApbpA", {F, F, F}, {}},
+        {"AtA", {F, T, F}, {}},
+        {"ABA", {F, F, F}, {}},
+        {"AtAA", {F, T, F}, {}},
+        {"bAn", {F, F}, {F, F}},
+        {"bAnAbt", {F, F}, {F, F, T}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Steps);
+        TIvoIvoFile file;
+        Begin(file);
+        for (const char* step = c.Steps; *step; ++step) {
+            switch (*step) {
+            case 'A': file.SetFont(fontA); break;
+            case 'B': file.SetFont(fontB); break;
+            case 'b': file.SetBrush(brush); break;
+            case 'p': file.SetPen(pen); break;
+            case 't': file.Textout(1, 2, QStringLiteral("x")); break;
+            case 'n': file.NewPage(); break;
+            }
+        }
+        file.EndDoc();
+        EXPECT_EQ(PageRecords(file, 1).mid(2), c.Page1);
+        if (file.PageCount() > 1)
+            EXPECT_EQ(PageRecords(file, 2).mid(2), c.Page2);
+    }
+}
+
+// A record written field by field (an application's own, here one that sets
+// the background colour) may change what the device has selected, so the
+// selection after it is written again.
+TEST(PageFileRecorder, ARecordWrittenFieldByFieldEndsTheRunOfSelections)
+{
+    TIvoIvoFile file;
+    Begin(file);
+    TFont font;
+    file.SetFont(font);
+    file.WriteType(rtSetBkColor);
+    file.WriteLongInt(clRed);
+    file.SetFont(font);
+    file.EndDoc();
+    EXPECT_EQ(Selections(file, 1), (std::vector<int>{0, 0}));
 }
 
 TEST(PageFileRecorder, LaterPagesStartWithTheCurrentObjects)

@@ -359,6 +359,19 @@ TEST(PrinterWithoutSpooler, NoPrinterIsANormalState)
     EXPECT_EQ(p->Describe(), QStringLiteral("No printers are installed.\n"));
 }
 
+TEST_F(PrinterTest, IgnoringTheSpoolerHidesThePrintersUntilTurnedOff)
+{
+    TPrinter* p = Printer();
+    p->SetIgnoreSpooler(true);
+    EXPECT_TRUE(p->Printers().isEmpty());
+    EXPECT_EQ(p->PrinterIndex(), -1);
+    EXPECT_EQ(p->DevMode(), nullptr);
+    EXPECT_THROW(p->BeginDoc(), EInvalidOperation);
+    p->SetIgnoreSpooler(false);
+    EXPECT_TRUE(p->Printers().contains(QStringLiteral("Office")));
+    EXPECT_EQ(p->PrinterName(), QStringLiteral("Office"));
+}
+
 TEST(PaperCodes, DocumentedSizes)
 {
     EXPECT_EQ(PaperCodeSize(DMPAPER_A4), (TSize{2100, 2970}));

@@ -1,3 +1,4 @@
+#include "host/formatting.h"
 #include "values/kelcurr.h"
 #include "values/keldata.h"
 #include "values/kelfloat.h"
@@ -75,6 +76,24 @@ TEST_F(KelFormat, NumbersWithoutPicture)
     plain.SetFloatFormat(ffGeneral);
     plain.SetWidth(3);
     EXPECT_EQ(plain.FormatAsString(f), "1.23E3") << "Width is the precision";
+}
+
+// Whole numbers in the general rendering take a short way; it must give what
+// the general rendering gives, at every precision and around its limits.
+TEST_F(KelFormat, WholeNumbersRenderAsTheGeneralFormatDoes)
+{
+    const double values[] = {0.0, -0.0, 7, -7, 42, 999, 1000, -1000, 123456789, 2147483647.0, -2147483648.0,
+                             999999999999999.0, 9007199254740991.0, 9007199254740992.0, 1e17, 2.5, -0.5};
+    TKelFormat format;
+    TKelFloat f;
+    for (int width : {0, 1, 3, 4, 9, 15, 16, 17, 30}) {
+        format.SetWidth(width);
+        for (double value : values) {
+            SCOPED_TRACE(testing::Message() << width << " " << value);
+            f.SetAsFloat(value);
+            EXPECT_EQ(format.FormatAsString(f), FloatToStrF(value, ffGeneral, width, 0));
+        }
+    }
 }
 
 TEST_F(KelFormat, CurrencyRenderingAndItsDecimals)
