@@ -254,19 +254,10 @@ void DrawSpacedText(QPainter& Painter, const TFontMetricsCache& Cache, int Left,
                     const int* Dx, bool GlyphRunsKeepText)
 {
     QTextLayout layout(Text, Cache.Font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
     // The paragraph direction the painter gives text drawn without advances.
-    option.setTextDirection(Painter.layoutDirection());
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) {
-        layout.endLayout();
+    const QTextLine line = LayOutUnwrappedLine(layout, Painter.layoutDirection());
+    if (!line.isValid())
         return;
-    }
-    line.setLineWidth(1e6);
-    layout.endLayout();
 
     struct TCluster {
         int From, Length;

@@ -569,6 +569,20 @@ void TPdfPaintEngine::drawTextItem(const QPointF& Origin, const QTextItem& Item)
              FPainterClip, Item.width());
 }
 
+QTextLine LayOutUnwrappedLine(QTextLayout& Layout, Qt::LayoutDirection Direction)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Direction);
+    Layout.setTextOption(option);
+    Layout.beginLayout();
+    QTextLine line = Layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(1e6);
+    Layout.endLayout();
+    return line;
+}
+
 // Text shaped again from its characters, with the fallback fonts and
 // right-to-left runs Qt draws it with; each cluster's glyphs keep its
 // characters for the ToUnicode map.
@@ -576,18 +590,9 @@ void TPdfPaintEngine::DrawText(const QTransform& Matrix, const QString& Text, co
                                const int* Dx, const QColor& Color, const TPdfClip& Clip, double Width)
 {
     QTextLayout layout(Text, Font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTextDirection(RightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) {
-        layout.endLayout();
+    const QTextLine line = LayOutUnwrappedLine(layout, RightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    if (!line.isValid())
         return;
-    }
-    line.setLineWidth(1e6);
-    layout.endLayout();
     const double baseline = line.y() + line.ascent();
 
     struct TCluster {

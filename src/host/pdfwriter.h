@@ -29,11 +29,17 @@
 #include <vector>
 
 class QIODevice;
+class QTextLayout;
+class QTextLine;
 
 #pragma GCC visibility push(default)
 namespace ivo {
 
 class TPdfDocument;
+
+// Lays Layout's text out as one line that never wraps, its paragraph going
+// in Direction; the line is invalid when there is nothing to lay out.
+QTextLine LayOutUnwrappedLine(QTextLayout& Layout, Qt::LayoutDirection Direction);
 
 // A rectangle as clips keep it: to a thousandth of a pixel, so that the same
 // clip reached by different ways compares equal.
