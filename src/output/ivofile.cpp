@@ -228,7 +228,7 @@ void TIvoIvoFile::Clear()
     FCurrFont = FCurrPen = FCurrBrush = -1;
     FPrevFont = FPrevPen = FPrevBrush = -1;
     FLastFont = FLastPen = FLastBrush = -1;
-    ForgetSelections();
+    ForgetDeviceState();
     FObjects.clear();
     FObjectIndex.clear();
     FUserStream->Clear();
@@ -575,7 +575,14 @@ QByteArray WholeStream(TStream& Stream)
 
 }  // namespace
 
-void TIvoIvoFile::SetTextAlign(uint16_t Flags) { WriteRecord(TIvoRecSetTextAlign{Flags}); }
+void TIvoIvoFile::SetTextAlign(uint16_t Flags)
+{
+    // Labels set their alignment before every text; most of them the one
+    // the text before had.
+    if (FTextAlignWritten == Flags)
+        return;
+    WriteRecord(TIvoRecSetTextAlign{Flags});
+}
 void TIvoIvoFile::Textout(int X, int Y, const QString& Text) { WriteRecord(TIvoRecTextout{S(X), S(Y), Text}); }
 void TIvoIvoFile::MoveTo(int X, int Y) { WriteRecord(TIvoRecMoveTo{S(X), S(Y)}); }
 void TIvoIvoFile::LineTo(int X, int Y) { WriteRecord(TIvoRecLineTo{S(X), S(Y)}); }
@@ -747,7 +754,7 @@ void TIvoIvoFile::WriteField(const T& Value)
     TIvoFieldWriter w(FRecord);
     w(Value);
     FlushRecord();
-    ForgetSelections();
+    ForgetDeviceState();
 }
 
 void TIvoIvoFile::WriteType(int16_t Type) { WriteField(Type); }

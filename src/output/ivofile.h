@@ -466,9 +466,14 @@ private:
     template <class T>
     void WriteField(const T& Value);
     void SelectObjectRecord(int32_t Number);
-    // Keeps track of the selections since the last other record.
+    // Keeps track of the selections since the last record that may change
+    // them.
     void NoteSelection(int32_t Number);
-    void ForgetSelections() { FSelectedSinceDrawing.fill(-1); }
+    void ForgetDeviceState()
+    {
+        FSelectedSinceDrawing.fill(-1);
+        FTextAlignWritten = -1;
+    }
     int32_t FindOrAddObject(TIvoIvoFileObjectTypes Kind, const TIvoLogFont* Font, const TIvoLogPen* Pen,
                             const TIvoLogBrush* Brush);
     // Writes pages StartPage to EndPage (all pages when EndPage is 0).
@@ -512,10 +517,13 @@ private:
     int32_t FPrevFont = -1;
     int32_t FPrevPen = -1;
     int32_t FPrevBrush = -1;
-    // By kind: the entry last selected since the last record that was not a
-    // selection, or -1. Playing a record of another kind may change what the
-    // device has selected, so any such record forgets them all.
+    // By kind: the entry the device has selected when the records written so
+    // far are played, or -1 when that is not known. Only the records of
+    // IvoRecordKeepsDeviceState are known to leave the selections (and the
+    // text alignment) as they found them; any other record forgets them all.
     std::array<int32_t, 4> FSelectedSinceDrawing{-1, -1, -1, -1};
+    // Likewise the text alignment last written, or -1.
+    int32_t FTextAlignWritten = -1;
     bool FRunning = false;
     float FPercentDone = 0;
     QString FDescription;
@@ -601,6 +609,17 @@ private:
     TIvoIvoFile& F;
 };
 
+// Records whose playing leaves the device's selected font, pen and brush, and
+// its text alignment, as they were: text, lines and rectangles filled with a
+// brush of their own. (Shapes may widen the pen, bar codes and rich text
+// select their own objects, a background colour changes what a brush
+// selection sets.)
+template <class R>
+inline constexpr bool IvoRecordKeepsDeviceState =
+    std::is_same_v<R, TIvoRecTextout> || std::is_same_v<R, TIvoRecPTextout> ||
+    std::is_same_v<R, TIvoRecExtTextout> || std::is_same_v<R, TIvoRecTextRect> ||
+    std::is_same_v<R, TIvoRecMoveTo> || std::is_same_v<R, TIvoRecLineTo> || std::is_same_v<R, TIvoRecFillRect>;
+
 template <class R>
 void TIvoIvoFile::WriteRecord(const R& Record)
 {
@@ -611,8 +630,10 @@ void TIvoIvoFile::WriteRecord(const R& Record)
     FlushRecord();
     if constexpr (std::is_same_v<R, TIvoRecSelectObject>)
         NoteSelection(Record.Number);
-    else
-        ForgetSelections();
+    else if constexpr (std::is_same_v<R, TIvoRecSetTextAlign>)
+        FTextAlignWritten = Record.Flags;
+    else if constexpr (!IvoRecordKeepsDeviceState<R>)
+        ForgetDeviceState();
 }
 
 template <class Visitor>

@@ -82,7 +82,11 @@ TEST(PageFileRecorder, ObjectCacheKeepsOneEntryPerDistinctObject)
 
 // A selection is left out when, since the last record that was not a
 // selection, the last selection of its kind was already the same entry.
-TEST(PageFileRecorder, RepeatedSelectionsWithNothingDrawnBetweenAreWrittenOnce)
+// A selection or text alignment the device already has when the records
+// before it are played is not written again: text, lines and fills with a
+// brush of their own leave them as they were; other drawing and a new page
+// may not.
+TEST(PageFileRecorder, SelectionsAndAlignmentsTheDeviceHasAreNotWrittenAgain)
 {
     TFont fontA;
     TFont fontB;
@@ -90,22 +94,33 @@ TEST(PageFileRecorder, RepeatedSelectionsWithNothingDrawnBetweenAreWrittenOnce)
     TBrush brush;
     TPen pen;
     struct TCase {
-        const char* Steps;  // A, B: fonts; b: brush; p: pen; t: text; n: new page
+        const char* Steps;  // A, B: fonts; b: brush; p: pen; l, r: alignments; t: text;
+                            // f: fill; e: ellipse; n: new page
         QStringList Page1;
         QStringList Page2;
     };
     const QString F = QStringLiteral("SelectObject");
     const QString T = QStringLiteral("Textout");
+    const QString L = QStringLiteral("SetTextAlign");
+    const QString R = QStringLiteral("FillRect");
+    const QString E = QStringLiteral("Ellipse");
     const TCase cases[] = {
         {"AA", {F}, {}},
         {"AbA", {F, F}, {}},
         {"AbAb", {F, F}, {}},
         {"ApbpA", {F, F, F}, {}},
-        {"AtA", {F, T, F}, {}},
+        {"AtA", {F, T}, {}},
         {"ABA", {F, F, F}, {}},
-        {"AtAA", {F, T, F}, {}},
+        {"AtAA", {F, T}, {}},
+        {"AtBtAt", {F, T, F, T, F, T}, {}},
+        {"bAfbA", {F, F, R}, {}},
+        {"AeA", {F, E, F}, {}},
+        {"AltlAlt", {F, L, T, T}, {}},
+        {"lAtrtlt", {L, F, T, L, T, L, T}, {}},
+        {"lelt", {L, E, L, T}, {}},
         {"bAn", {F, F}, {F, F}},
         {"bAnAbt", {F, F}, {F, F, T}},
+        {"ltnlt", {L, T}, {L, T}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Steps);
@@ -117,14 +132,19 @@ TEST(PageFileRecorder, RepeatedSelectionsWithNothingDrawnBetweenAreWrittenOnce)
             case 'B': file.SetFont(fontB); break;
             case 'b': file.SetBrush(brush); break;
             case 'p': file.SetPen(pen); break;
+            case 'l': file.SetTextAlign(TA_LEFT | TA_TOP); break;
+            case 'r': file.SetTextAlign(TA_RIGHT | TA_TOP); break;
             case 't': file.Textout(1, 2, QStringLiteral("x")); break;
+            case 'f': file.FillRect(Rect(0, 0, 5, 5)); break;
+            case 'e': file.Ellipse(0, 0, 5, 5); break;
             case 'n': file.NewPage(); break;
             }
         }
         file.EndDoc();
         EXPECT_EQ(PageRecords(file, 1).mid(2), c.Page1);
-        if (file.PageCount() > 1)
+        if (file.PageCount() > 1) {
             EXPECT_EQ(PageRecords(file, 2).mid(2), c.Page2);
+        }
     }
 }
 
