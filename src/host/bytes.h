@@ -37,11 +37,19 @@ public:
 
 private:
     // Little-endian hosts only (static_assert in bytes.cpp). Records are
-    // built a few bytes at a time, so this grows the array and copies
-    // instead of going through QByteArray::append, whose general insertion
-    // costs more than the copy itself.
+    // built a few bytes at a time into an array that is emptied and reused,
+    // so the bytes go straight into its block when it has room (beyond the
+    // terminating zero the array keeps), and only otherwise through
+    // QByteArray::resize, which is not inline.
     void Raw(const void* V, qsizetype N)
     {
+        QByteArray::DataPointer& d = FBytes.data_ptr();
+        if (!d.needsDetach() && d.freeSpaceAtEnd() > N) {
+            std::memcpy(d.data() + d.size, V, size_t(N));
+            d.size += N;
+            d.data()[d.size] = '\0';
+            return;
+        }
         const qsizetype at = FBytes.size();
         FBytes.resize(at + N);
         std::memcpy(FBytes.data() + at, V, size_t(N));

@@ -157,6 +157,7 @@ void TFont::Assign(const TPersistent* Source)
     FName = font->FName;
     FHeight = FPixelsPerInch == font->FPixelsPerInch ? font->FHeight
                                                      : -MulDiv(font->Size(), FPixelsPerInch, 72);
+    UpdateSize();
     FColor = font->FColor;
     FStyle = font->FStyle;
     FCharset = font->FCharset;
@@ -173,9 +174,9 @@ void TFont::SetName(const QString& Value)
     Changed();
 }
 
-int TFont::Size() const
+void TFont::UpdateSize()
 {
-    return -MulDiv(FHeight, 72, FPixelsPerInch);
+    FSize = -MulDiv(FHeight, 72, FPixelsPerInch);
 }
 
 void TFont::SetSize(int Value)
@@ -188,6 +189,7 @@ void TFont::SetHeight(int Value)
     if (FHeight == Value)
         return;
     FHeight = Value;
+    UpdateSize();
     Changed();
 }
 

@@ -192,13 +192,17 @@ public:
 
     const QString& Name() const { return FName; }
     void SetName(const QString& Value);
-    int Size() const;
+    int Size() const { return FSize; }
     void SetSize(int Value);
     int Height() const { return FHeight; }
     void SetHeight(int Value);
     int PixelsPerInch() const { return FPixelsPerInch; }
     // Changes the resolution only; the pixel height stays, so Size follows.
-    void SetPixelsPerInch(int Value) { FPixelsPerInch = Value; }
+    void SetPixelsPerInch(int Value)
+    {
+        FPixelsPerInch = Value;
+        UpdateSize();
+    }
     TColor Color() const { return FColor; }
     void SetColor(TColor Value);
     TFontStyles Style() const { return FStyle; }
@@ -216,9 +220,14 @@ public:
     void SetLogFont(const TLogFont& Value);
 
 private:
+    // The point size follows the height and the resolution; it is asked for
+    // every text a report prints, so it is kept rather than worked out.
+    void UpdateSize();
+
     QString FName = QStringLiteral("Arial");
     int FHeight = -11;   // 8 points at 96 pixels per inch
     int FPixelsPerInch = 96;
+    int FSize = 8;
     TColor FColor = clWindowText;
     TFontStyles FStyle;
     TFontCharset FCharset = DEFAULT_CHARSET;

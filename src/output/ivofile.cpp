@@ -111,13 +111,13 @@ void TIvoFieldWriter::operator()(const TRect& R)
 void TIvoFieldWriter::operator()(const QString& Text)
 {
     W.LongInt(int32_t(Text.size() * 2));
-    W.Bytes(Text.utf16(), Text.size() * 2);
+    W.Bytes(Text.constData(), Text.size() * 2);
 }
 
 void TIvoFieldWriter::operator()(const TIvoChars& Chars)
 {
     W.LongInt(int32_t(Chars.Text.size()));
-    W.Bytes(Chars.Text.utf16(), Chars.Text.size() * 2);
+    W.Bytes(Chars.Text.constData(), Chars.Text.size() * 2);
 }
 
 void TIvoFieldWriter::operator()(const TIvoDataBlock& Block)
@@ -459,6 +459,13 @@ void TIvoIvoFile::SelectObjectRecord(int32_t Number)
     WriteRecord(TIvoRecSelectObject{int16_t(Number)});
 }
 
+void TIvoIvoFile::SelectCurrent(TIvoIvoFileObjectTypes Kind, int32_t Number)
+{
+    // Number is the current entry of Kind, so it is in the table.
+    if (FSelectedSinceDrawing[Kind] != Number)
+        WriteRecord(TIvoRecSelectObject{int16_t(Number)});
+}
+
 int32_t TIvoIvoFile::FindOrAddObject(TIvoIvoFileObjectTypes Kind, const TIvoLogFont* Font,
                                       const TIvoLogPen* Pen, const TIvoLogBrush* Brush)
 {
@@ -503,16 +510,24 @@ namespace {
 // Whether Stored is the description SetLogFont makes of Font and LogFont,
 // compared in place: labels select the font already selected for nearly
 // every text they print, and building a description copies the name.
+bool SameName(const QString& Stored, const QString& Name)
+{
+    // The stored name is most often the font's own string, shared.
+    if (Stored.constData() == Name.constData() && Stored.size() == Name.size())
+        return true;
+    const QStringView name(Name);
+    return Stored == name.first(std::min<qsizetype>(name.size(), IvoFaceNameLength));
+}
+
 bool Describes(const TIvoLogFont& Stored, const TFont& Font, const TLogFont& LogFont)
 {
-    const QStringView name(Font.Name());
-    return Stored.Color == Font.Color() && Stored.Size == uint16_t(Font.Size()) && Stored.Italic == LogFont.lfItalic
+    return Stored.Color == Font.Color() && Stored.Italic == LogFont.lfItalic
            && Stored.Underline == LogFont.lfUnderline && Stored.StrikeOut == LogFont.lfStrikeOut
            && Stored.Escapement == uint16_t(LogFont.lfEscapement) && Stored.Weight == uint16_t(LogFont.lfWeight)
            && Stored.CharSet == LogFont.lfCharSet && Stored.OutPrecision == LogFont.lfOutPrecision
            && Stored.ClipPrecision == LogFont.lfClipPrecision && Stored.Quality == LogFont.lfQuality
-           && Stored.PitchAndFamily == LogFont.lfPitchAndFamily
-           && Stored.Name == name.first(std::min<qsizetype>(name.size(), IvoFaceNameLength));
+           && Stored.PitchAndFamily == LogFont.lfPitchAndFamily && Stored.Size == uint16_t(Font.Size())
+           && SameName(Stored.Name, Font.Name());
 }
 
 }  // namespace
@@ -520,7 +535,7 @@ bool Describes(const TIvoLogFont& Stored, const TFont& Font, const TLogFont& Log
 void TIvoIvoFile::SetLogFont(const TFont& Font, const TLogFont& LogFont)
 {
     if (EntryKind(FObjects, FCurrFont) == aotFont && Describes(FObjects[size_t(FCurrFont)]->LogFont, Font, LogFont)) {
-        SelectObjectRecord(FCurrFont);
+        SelectCurrent(aotFont, FCurrFont);
         return;
     }
     TIvoLogFont f;
@@ -539,7 +554,7 @@ void TIvoIvoFile::SetLogFont(const TFont& Font, const TLogFont& LogFont)
     f.Name = Font.Name().left(IvoFaceNameLength);
     SelectEntry(FObjects, FCurrFont, FPrevFont, aotFont, &TIvoIvoFileObject::LogFont, f,
                 [&] { return FindOrAddObject(aotFont, &f, nullptr, nullptr); });
-    SelectObjectRecord(FCurrFont);
+    SelectCurrent(aotFont, FCurrFont);
 }
 
 void TIvoIvoFile::SetPen(const TPen& Pen)
@@ -547,7 +562,7 @@ void TIvoIvoFile::SetPen(const TPen& Pen)
     const TIvoLogPen p{Pen.Color(), uint8_t(Pen.Style()), uint16_t(Pen.Width()), uint8_t(Pen.Mode())};
     SelectEntry(FObjects, FCurrPen, FPrevPen, aotPen, &TIvoIvoFileObject::LogPen, p,
                 [&] { return FindOrAddObject(aotPen, nullptr, &p, nullptr); });
-    SelectObjectRecord(FCurrPen);
+    SelectCurrent(aotPen, FCurrPen);
 }
 
 void TIvoIvoFile::SetBrush(const TBrush& Brush)
@@ -555,7 +570,7 @@ void TIvoIvoFile::SetBrush(const TBrush& Brush)
     const TIvoLogBrush b{Brush.Color(), uint8_t(Brush.Style())};
     SelectEntry(FObjects, FCurrBrush, FPrevBrush, aotBrush, &TIvoIvoFileObject::LogBrush, b,
                 [&] { return FindOrAddObject(aotBrush, nullptr, nullptr, &b); });
-    SelectObjectRecord(FCurrBrush);
+    SelectCurrent(aotBrush, FCurrBrush);
 }
 
 namespace {

@@ -466,6 +466,8 @@ private:
     template <class T>
     void WriteField(const T& Value);
     void SelectObjectRecord(int32_t Number);
+    // The select-object record of Number, the current entry of Kind.
+    void SelectCurrent(TIvoIvoFileObjectTypes Kind, int32_t Number);
     // Keeps track of the selections since the last record that may change
     // them.
     void NoteSelection(int32_t Number);
