@@ -230,6 +230,7 @@ void TIvoIvoFile::Clear()
     FLastFont = FLastPen = FLastBrush = -1;
     ForgetDeviceState();
     FObjects.clear();
+    ++FObjectTableSerial;
     FObjectIndex.clear();
     FUserStream->Clear();
     FPageRecords.clear();
@@ -459,12 +460,6 @@ void TIvoIvoFile::SelectObjectRecord(int32_t Number)
     WriteRecord(TIvoRecSelectObject{int16_t(Number)});
 }
 
-void TIvoIvoFile::SelectCurrent(TIvoIvoFileObjectTypes Kind, int32_t Number)
-{
-    // Number is the current entry of Kind, so it is in the table.
-    if (FSelectedSinceDrawing[Kind] != Number)
-        WriteRecord(TIvoRecSelectObject{int16_t(Number)});
-}
 
 int32_t TIvoIvoFile::FindOrAddObject(TIvoIvoFileObjectTypes Kind, const TIvoLogFont* Font,
                                       const TIvoLogPen* Pen, const TIvoLogBrush* Brush)

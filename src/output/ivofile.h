@@ -441,6 +441,11 @@ public:
     int32_t CurrFont() const { return FCurrFont; }
     int32_t CurrPen() const { return FCurrPen; }
     int32_t CurrBrush() const { return FCurrBrush; }
+    // Changes whenever the object table is emptied: with an entry number it
+    // names one description for as long as the file keeps it.
+    uint64_t ObjectTableSerial() const { return FObjectTableSerial; }
+    // What SetLogFont writes for a font the current entry describes.
+    void SelectCurrFont() { SelectCurrent(aotFont, FCurrFont); }
     bool Exporting() const { return FExporting; }
     void SetExporting(bool Value) { FExporting = Value; }
     // Not owned.
@@ -467,7 +472,11 @@ private:
     void WriteField(const T& Value);
     void SelectObjectRecord(int32_t Number);
     // The select-object record of Number, the current entry of Kind.
-    void SelectCurrent(TIvoIvoFileObjectTypes Kind, int32_t Number);
+    void SelectCurrent(TIvoIvoFileObjectTypes Kind, int32_t Number)
+    {
+        if (FSelectedSinceDrawing[Kind] != Number)
+            WriteRecord(TIvoRecSelectObject{int16_t(Number)});
+    }
     // Keeps track of the selections since the last record that may change
     // them.
     void NoteSelection(int32_t Number);
@@ -511,6 +520,7 @@ private:
     int32_t FLastFont = -1;
     int32_t FLastPen = -1;
     int32_t FLastBrush = -1;
+    uint64_t FObjectTableSerial = 0;
     int32_t FCurrFont = -1;
     int32_t FCurrPen = -1;
     int32_t FCurrBrush = -1;

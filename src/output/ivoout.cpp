@@ -83,10 +83,29 @@ void TIvoCanvas::SetPen(const TPen& Value)
     PenStep();
 }
 
+namespace {
+
+bool SameButHeight(const TLogFont& A, const TLogFont& B)
+{
+    return A.lfWidth == B.lfWidth && A.lfEscapement == B.lfEscapement && A.lfOrientation == B.lfOrientation
+           && A.lfWeight == B.lfWeight && A.lfItalic == B.lfItalic && A.lfUnderline == B.lfUnderline
+           && A.lfStrikeOut == B.lfStrikeOut && A.lfCharSet == B.lfCharSet && A.lfOutPrecision == B.lfOutPrecision
+           && A.lfClipPrecision == B.lfClipPrecision && A.lfQuality == B.lfQuality
+           && A.lfPitchAndFamily == B.lfPitchAndFamily
+           && ((A.lfFaceName.constData() == B.lfFaceName.constData() && A.lfFaceName.size() == B.lfFaceName.size())
+               || A.lfFaceName == B.lfFaceName);
+}
+
+}  // namespace
+
 void TIvoCanvas::SetLogFont(const TLogFont& Value)
 {
-    FLogFont = Value;
-    FLogFont.lfHeight = -MulDiv(FFont->Size(), FPixelsPerInchY, 72);
+    const int32_t height = -MulDiv(FFont->Size(), FPixelsPerInchY, 72);
+    if (FLogFont.lfHeight != height || !SameButHeight(FLogFont, Value)) {
+        FLogFont = Value;
+        FLogFont.lfHeight = height;
+        FRecordedFont.File = nullptr;
+    }
     FSelectFont.reset();
     FontChanged();
 }
@@ -116,8 +135,21 @@ void TIvoCanvas::FontChanged()
         dc->SelectObject(SelectFont());
         dc->SetTextColor(ColorToRGB(FFont->Color()));
     } else if (Recording()) {
-        File().SetLogFont(*FFont, FLogFont);
+        RecordFont();
     }
+}
+
+void TIvoCanvas::RecordFont()
+{
+    TIvoIvoFile& file = File();
+    const TRecordedFont& recorded = FRecordedFont;
+    if (recorded.File == &file && recorded.Serial == file.ObjectTableSerial() && recorded.Entry >= 0
+        && recorded.Entry == file.CurrFont() && recorded.Color == FFont->Color() && recorded.Size == FFont->Size()) {
+        file.SelectCurrFont();
+        return;
+    }
+    file.SetLogFont(*FFont, FLogFont);
+    FRecordedFont = {&file, file.ObjectTableSerial(), file.CurrFont(), FFont->Color(), FFont->Size()};
 }
 
 void TIvoCanvas::UpdateFont()

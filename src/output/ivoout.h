@@ -182,6 +182,19 @@ private:
                              bool Inches, bool Vertical, const QString& BarData);
     bool DrawRequestOnDevice(TIvoBarcodeRequest Request);
     void ReplaceObject(HGDIOBJ& Held, const HGDIOBJ& Value, int StockObject);
+    void RecordFont();
+
+    // The page file entry that describes the font and logical font as they
+    // were last recorded; labels record the same font several times for
+    // every text they print, and while this still holds nothing need be
+    // compared again.
+    struct TRecordedFont {
+        const TIvoIvoFile* File = nullptr;
+        uint64_t Serial = 0;
+        int32_t Entry = -1;
+        TColor Color = 0;
+        int Size = 0;
+    };
 
     TIvoOutput* FIvoOutput = nullptr;
     std::unique_ptr<TFont> FFont;
@@ -192,6 +205,7 @@ private:
     int32_t FPixelsPerInchX;
     int32_t FPixelsPerInchY;
     TLogFont FLogFont;
+    TRecordedFont FRecordedFont;
     TLogPen FLogPen;
     TLogBrush FLogBrush;
     HGDIOBJ FSelectFont;
