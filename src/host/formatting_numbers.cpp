@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -319,6 +320,59 @@ void KeepShortDigits(TShortDecimal& D, int Keep)
     DropTrailingZeros(D);
 }
 
+constexpr uint64_t PowersOfTen[] = {
+    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull,
+    1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull,
+    100000000000000ull, 1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
+    1000000000000000000ull, 10000000000000000000ull};
+
+// The digits of the 17-digit scientific text of Magnitude (positive, below
+// ShortRouteLimit) as one number, and the power of ten of its first digit:
+// the exact value times a power of ten, rounded to the nearest whole number,
+// a tie to the even one, as std::to_chars rounds. Magnitude is m·2^-shift;
+// from 10^-3 up, m·10^(16-k) fits 128 bits and the shift is below 64, so the
+// arithmetic is exact. False for what that leaves out.
+bool SeventeenDigits(double Magnitude, uint64_t& Digits, int& Exponent)
+{
+    const uint64_t bits = std::bit_cast<uint64_t>(Magnitude);
+    const int biased = int(bits >> 52);
+    if (biased == 0)
+        return false;  // subnormal
+    const uint64_t mantissa = (bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52);
+    const int shift = 1075 - biased;
+    if (shift <= 0 || shift > 64)
+        return false;
+    // floor(log10(2^e)) for the binary exponent e: the first digit's power
+    // of ten or one below it.
+    int k = ((biased - 1023) * 78913) >> 18;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (k < -3 || k > 14)
+            return false;
+        const unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * PowersOfTen[16 - k];
+        uint64_t digits = uint64_t(product >> shift);
+        if (digits >= PowersOfTen[17]) {
+            ++k;
+            continue;
+        }
+        if (digits < PowersOfTen[16]) {
+            --k;
+            continue;
+        }
+        const unsigned __int128 rest = product - (static_cast<unsigned __int128>(digits) << shift);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+        if (rest > half || (rest == half && (digits & 1) != 0))
+            ++digits;
+        if (digits == PowersOfTen[17]) {
+            digits = PowersOfTen[16];
+            ++k;
+        }
+        Digits = digits;
+        Exponent = k;
+        return true;
+    }
+    return false;
+}
+
 // DecimalFromDouble for a magnitude below ShortRouteLimit, before rounding.
 TShortDecimal ShortDecimalFromDouble(double Value)
 {
@@ -331,6 +385,13 @@ TShortDecimal ShortDecimalFromDouble(double Value)
         const char* end = std::to_chars(d.Digits, d.Digits + sizeof d.Digits, uint64_t(magnitude)).ptr;
         d.Count = int(end - d.Digits);
         d.Exponent = d.Count;
+    } else if (uint64_t digits = 0; SeventeenDigits(magnitude, digits, d.Exponent)) {
+        for (int i = 16; i >= 0; --i) {
+            d.Digits[i] = char('0' + digits % 10);
+            digits /= 10;
+        }
+        d.Count = 17;
+        ++d.Exponent;
     } else {
         // "d.dddddddddddddddde-XX": seventeen digits, then the exponent.
         char buffer[32];
