@@ -297,7 +297,7 @@ void TKelDBVar::ReadField(TField& Field, const QVariant& Value, bool IsNull, TKe
     case dtypeBoolean: Now.SetValue(QVariant(Field.AsBoolean())); break;
     case dtypeFloat:
     case dtypeCurrency: Now.SetAsFloat(FloatOf(Field, Value, IsNull)); break;
-    case dtypeDateTime: Now.SetAsDateTime(Field.IsNull() ? 0.0 : Field.AsDateTime()); break;
+    case dtypeDateTime: Now.SetAsDateTime(IsNull ? 0.0 : Field.AsDateTime()); break;
     case dtypeMemo: {
         Now.Reset();
         // The memo's lines as text, each ended by CR LF.
