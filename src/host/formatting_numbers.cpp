@@ -1,12 +1,14 @@
-#include "host/formatting.h"
+#include "host/formatting_numbers.h"
 #include "host/sysutils.h"
 
 #include <QStringList>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -262,6 +264,233 @@ QString RenderFixed(TDecimal D, TFloatFormat Format, int Digits, const TFormatSe
     if (Format == ffCurrency)
         return PlaceCurrency(magnitude, negative, S);
     return negative ? u'-' + magnitude : magnitude;
+}
+
+// --- The short route of the fixed-point renderings --------------------------
+// Prices and amounts print once per record. Below 10^15 their digits fit a
+// small buffer, so the short route rounds them exactly as TDecimal does (the
+// same digits, the same two roundings) without heap strings, and writes the
+// text straight into one QString.
+
+constexpr double ShortRouteLimit = 1e15;
+
+struct TShortDecimal {
+    bool Negative = false;
+    int Count = 0;
+    int Exponent = 0;
+    char Digits[24];
+
+    char DigitAt(int Index) const { return Index >= 0 && Index < Count ? Digits[Index] : '0'; }
+};
+
+void DropTrailingZeros(TShortDecimal& D)
+{
+    while (D.Count > 0 && D.Digits[D.Count - 1] == '0')
+        --D.Count;
+    if (D.Count == 0)
+        D.Exponent = 0;
+}
+
+// KeepDigits on the short form: the digits never start with a zero, so only
+// trailing zeros need dropping afterwards.
+void KeepShortDigits(TShortDecimal& D, int Keep)
+{
+    if (Keep >= D.Count)
+        return;
+    if (Keep < 0) {
+        D.Count = 0;
+        D.Exponent = 0;
+        return;
+    }
+    const bool roundUp = D.Digits[Keep] >= '5';
+    D.Count = Keep;
+    if (roundUp) {
+        int i = Keep - 1;
+        while (i >= 0 && D.Digits[i] == '9')
+            D.Digits[i--] = '0';
+        if (i >= 0) {
+            ++D.Digits[i];
+        } else {
+            // All nines: the carry makes a one followed by zeros only.
+            D.Digits[0] = '1';
+            D.Count = 1;
+            ++D.Exponent;
+        }
+    }
+    DropTrailingZeros(D);
+}
+
+constexpr uint64_t PowersOfTen[] = {
+    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull,
+    1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull,
+    100000000000000ull, 1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
+    1000000000000000000ull, 10000000000000000000ull};
+
+// The digits of the 17-digit scientific text of Magnitude (positive, below
+// ShortRouteLimit) as one number, and the power of ten of its first digit:
+// the exact value times a power of ten, rounded to the nearest whole number,
+// a tie to the even one, as std::to_chars rounds. Magnitude is m·2^-shift;
+// from 10^-3 up, m·10^(16-k) fits 128 bits and the shift is below 64, so the
+// arithmetic is exact. False for what that leaves out.
+bool SeventeenDigits(double Magnitude, uint64_t& Digits, int& Exponent)
+{
+    const uint64_t bits = std::bit_cast<uint64_t>(Magnitude);
+    const int biased = int(bits >> 52);
+    if (biased == 0)
+        return false;  // subnormal
+    const uint64_t mantissa = (bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52);
+    const int shift = 1075 - biased;
+    if (shift <= 0 || shift > 64)
+        return false;
+    // floor(log10(2^e)) for the binary exponent e: the first digit's power
+    // of ten or one below it.
+    int k = ((biased - 1023) * 78913) >> 18;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (k < -3 || k > 14)
+            return false;
+        const unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * PowersOfTen[16 - k];
+        uint64_t digits = uint64_t(product >> shift);
+        if (digits >= PowersOfTen[17]) {
+            ++k;
+            continue;
+        }
+        if (digits < PowersOfTen[16]) {
+            --k;
+            continue;
+        }
+        const unsigned __int128 rest = product - (static_cast<unsigned __int128>(digits) << shift);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+        if (rest > half || (rest == half && (digits & 1) != 0))
+            ++digits;
+        if (digits == PowersOfTen[17]) {
+            digits = PowersOfTen[16];
+            ++k;
+        }
+        Digits = digits;
+        Exponent = k;
+        return true;
+    }
+    return false;
+}
+
+// DecimalFromDouble for a magnitude below ShortRouteLimit, before rounding.
+TShortDecimal ShortDecimalFromDouble(double Value)
+{
+    TShortDecimal d;
+    d.Negative = std::signbit(Value);
+    if (Value == 0)
+        return d;
+    const double magnitude = std::fabs(Value);
+    if (magnitude == std::floor(magnitude)) {
+        const char* end = std::to_chars(d.Digits, d.Digits + sizeof d.Digits, uint64_t(magnitude)).ptr;
+        d.Count = int(end - d.Digits);
+        d.Exponent = d.Count;
+    } else if (uint64_t digits = 0; SeventeenDigits(magnitude, digits, d.Exponent)) {
+        for (int i = 16; i >= 0; --i) {
+            d.Digits[i] = char('0' + digits % 10);
+            digits /= 10;
+        }
+        d.Count = 17;
+        ++d.Exponent;
+    } else {
+        // "d.dddddddddddddddde-XX": seventeen digits, then the exponent.
+        char buffer[32];
+        const char* end =
+            std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 16).ptr;
+        d.Digits[0] = buffer[0];
+        std::copy(buffer + 2, buffer + 18, d.Digits + 1);
+        d.Count = 17;
+        const char* e = buffer + 18;
+        const bool negativeExponent = e[1] == '-';
+        int exponent = 0;
+        for (const char* p = e + 2; p < end; ++p)
+            exponent = exponent * 10 + (*p - '0');
+        d.Exponent = (negativeExponent ? -exponent : exponent) + 1;
+    }
+    DropTrailingZeros(d);
+    return d;
+}
+
+// The currency placements of PlaceCurrency: 'c' stands for the currency
+// string, 'A' for the amount, every other character for itself.
+const char* CurrencyPattern(bool Negative, const TFormatSettings& S)
+{
+    static const char* const positive[] = {"cA", "Ac", "c A", "A c"};
+    static const char* const negative[] = {"(cA)", "-cA",  "c-A",  "cA-",  "(Ac)", "-Ac",  "A-c",   "Ac-",
+                                           "-A c", "-c A", "A c-", "c A-", "c -A", "A- c", "(c A)", "(A c)"};
+    if (!Negative)
+        return S.CurrencyFormat < std::size(positive) ? positive[S.CurrencyFormat] : positive[0];
+    return S.NegCurrFormat < std::size(negative) ? negative[S.NegCurrFormat] : negative[1];
+}
+
+QString PlaceShortCurrency(const char16_t* Amount, int Length, bool Negative, const TFormatSettings& S)
+{
+    const char* pattern = CurrencyPattern(Negative, S);
+    const QString& currency = S.CurrencyString;
+    qsizetype total = 0;
+    for (const char* p = pattern; *p; ++p)
+        total += *p == 'c' ? currency.size() : *p == 'A' ? Length : 1;
+    QString text(total, Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char* p = pattern; *p; ++p) {
+        if (*p == 'c') {
+            out = std::copy(currency.cbegin(), currency.cend(), out);
+        } else if (*p == 'A') {
+            std::copy(Amount, Amount + Length, reinterpret_cast<char16_t*>(out));
+            out += Length;
+        } else {
+            *out++ = QLatin1Char(*p);
+        }
+    }
+    return text;
+}
+
+// FloatToStrF's ffFixed, ffNumber and ffCurrency for a finite Value below
+// ShortRouteLimit, with Precision and Digits already in range. False when the
+// value needs the scientific notation, which the decimal route writes.
+bool ShortFixedText(double Value, TFloatFormat Format, int Precision, int Digits, const TFormatSettings& S,
+                    QString& Text)
+{
+    TShortDecimal d = ShortDecimalFromDouble(Value);
+    KeepShortDigits(d, Precision);
+    if (d.Exponent > Precision)
+        return false;
+    KeepShortDigits(d, d.Exponent + Digits);
+    const bool negative = d.Negative && d.Count > 0;
+
+    // A sign, 16 integral digits with 5 separators, the point and 18 decimals.
+    char16_t buffer[48];
+    char16_t* const amount = buffer + 1;
+    int length = 0;
+    if (d.Exponent > 0) {
+        const bool grouped = Format != ffFixed;
+        for (int i = 0; i < d.Exponent; ++i) {
+            if (grouped && i > 0 && (d.Exponent - i) % 3 == 0)
+                amount[length++] = S.ThousandSeparator.unicode();
+            amount[length++] = char16_t(d.DigitAt(i));
+        }
+    } else {
+        amount[length++] = u'0';
+    }
+    if (Digits > 0) {
+        amount[length++] = S.DecimalSeparator.unicode();
+        for (int i = 0; i < Digits; ++i)
+            amount[length++] = char16_t(d.DigitAt(d.Exponent + i));
+    }
+    if (Format == ffCurrency) {
+        Text = PlaceShortCurrency(amount, length, negative, S);
+    } else if (negative) {
+        buffer[0] = u'-';
+        Text = QString(reinterpret_cast<const QChar*>(buffer), length + 1);
+    } else {
+        Text = QString(reinterpret_cast<const QChar*>(amount), length);
+    }
+    return true;
+}
+
+bool IsFixedPoint(TFloatFormat Format)
+{
+    return Format == ffFixed || Format == ffNumber || Format == ffCurrency;
 }
 
 QString SpecialValueText(double Value)
@@ -618,6 +847,18 @@ QString FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits
 
 QString FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits,
                     const TFormatSettings& Settings)
+{
+    // Not-a-number and infinities fail the comparison.
+    if (IsFixedPoint(Format) && std::fabs(Value) < ShortRouteLimit) {
+        QString text;
+        if (ShortFixedText(Value, Format, ClampInt(Precision, 1, 17), ClampInt(Digits, 0, 18), Settings, text))
+            return text;
+    }
+    return FloatToStrFDecimal(Value, Format, Precision, Digits, Settings);
+}
+
+QString FloatToStrFDecimal(double Value, TFloatFormat Format, int Precision, int Digits,
+                           const TFormatSettings& Settings)
 {
     if (!std::isfinite(Value))
         return SpecialValueText(Value);

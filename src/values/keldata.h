@@ -134,6 +134,7 @@ public:
     TKelString() : TKelData(dtypeString) {}
     const QString& ValueString() const { return FValueString; }
     void SetValueString(const QString& Value) { FValueString = Value; }
+    void SetValueString(QString&& Value) { FValueString = std::move(Value); }
     void SetValue(const QVariant& Value) override;
     void SetData(TKelData& Data) override;
     void Reset() override;

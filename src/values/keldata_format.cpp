@@ -17,11 +17,11 @@ const QString& HoursMinutesPicture()
 
 constexpr int MaxBooleanText = 255;
 
-QString InAsciiCase(const QString& Text, TKelTextCase Case)
+QString InAsciiCase(QString Text, TKelTextCase Case)
 {
     if (Case == tcNone)
         return Text;
-    QString result = Text;
+    QString result = std::move(Text);
     for (QChar& ch : result) {
         if (Case == tcUpper && ch >= u'a' && ch <= u'z')
             ch = QChar(ch.unicode() - (u'a' - u'A'));
@@ -41,14 +41,31 @@ bool GeneralWholeNumber(double Value, int Precision, QString& Text)
     const double magnitude = std::fabs(Value);
     if (!(magnitude < ExactWholeLimit) || magnitude != std::floor(magnitude))
         return false;
-    const uint64_t whole = uint64_t(magnitude);
+    uint64_t whole = uint64_t(magnitude);
     int digits = 1;
     for (uint64_t rest = whole; rest >= 10; rest /= 10)
         ++digits;
     if (digits > std::clamp(Precision, 1, 17))
         return false;
-    Text = QString::number(Value < 0 ? -int64_t(whole) : int64_t(whole));
+    // The digits from the right, behind a sign for a negative number (not
+    // for -0, which shows as 0).
+    const bool negative = Value < 0 && whole != 0;
+    char16_t buffer[18];
+    const int length = digits + (negative ? 1 : 0);
+    for (int i = length - 1; i >= length - digits; --i) {
+        buffer[i] = char16_t(u'0' + whole % 10);
+        whole /= 10;
+    }
+    if (negative)
+        buffer[0] = u'-';
+    Text = QString(reinterpret_cast<const QChar*>(buffer), length);
     return true;
+}
+
+// False for a display format of blanks only, which means none.
+bool HasPicture(const QString& DisplayFormat)
+{
+    return std::any_of(DisplayFormat.cbegin(), DisplayFormat.cend(), [](QChar ch) { return !ch.isSpace(); });
 }
 
 }  // namespace
@@ -185,7 +202,7 @@ QString TKelRootFormat::FormatBoolean(TKelData& Data, bool HasPicture)
 
 QString TKelRootFormat::FormatAsString(TKelData& Data)
 {
-    const bool hasPicture = !FDisplayFormat.trimmed().isEmpty();
+    const bool hasPicture = HasPicture(FDisplayFormat);
     if (FSuppressNulls && Data.IsNull())
         return QString();
     QString text;
@@ -210,7 +227,7 @@ QString TKelRootFormat::FormatAsString(TKelData& Data)
         text = Data.AsString();
         break;
     }
-    return InAsciiCase(text, FTextCase);
+    return InAsciiCase(std::move(text), FTextCase);
 }
 
 TMemoryStream& TKelRootFormat::FormatAsStream(TKelData& Data)

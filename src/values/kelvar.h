@@ -239,7 +239,8 @@ protected:
 
 private:
     void ActiveChange();
-    void ReadField(TField& Field, TKelData& Now);
+    // Value is Field's current value, IsNull whether it is null.
+    void ReadField(TField& Field, const QVariant& Value, bool IsNull, TKelData& Now);
 
     int32_t FFieldNo = -1;
     QString FDataField;

@@ -6,6 +6,9 @@
 
 #include <QRegularExpression>
 
+#include <limits>
+#include <typeinfo>
+
 namespace ivo {
 
 namespace {
@@ -65,6 +68,53 @@ bool NullsUnreliable(const TDataSet& DataSet)
         return false;
     const TPropInfo* tableType = FindPropInfo(DataSet.ClassInfo(), QStringLiteral("TableType"));
     return tableType && tableType->GetOrdinal && tableType->GetOrdinal(const_cast<TDataSet&>(DataSet)) == 4;
+}
+
+// Data when it is of exactly the kind TKind, else null: then the payload can
+// be stored directly rather than through SetValue and a QVariant.
+template <class TKind>
+TKind* ExactKind(TKelData& Data)
+{
+    return typeid(Data) == typeid(TKind) ? static_cast<TKind*>(&Data) : nullptr;
+}
+
+// TField::AsInteger, read straight from Value (the field's value) when it
+// holds a 32- or 64-bit integer, as drivers give integer columns; a null,
+// any other type and a number outside the 32-bit range take the field's
+// own conversion.
+int32_t IntegerOf(const TField& Field, const QVariant& Value, bool IsNull)
+{
+    switch (IsNull ? QMetaType::UnknownType : Value.typeId()) {
+    case QMetaType::Int:
+        return *static_cast<const int*>(Value.constData());
+    case QMetaType::LongLong: {
+        const qlonglong number = *static_cast<const qlonglong*>(Value.constData());
+        if (number >= std::numeric_limits<int32_t>::min() && number <= std::numeric_limits<int32_t>::max())
+            return int32_t(number);
+        break;
+    }
+    default:
+        break;
+    }
+    return Field.AsInteger();
+}
+
+// TField::AsFloat, read straight from Value when it holds a double or an
+// integer; a null is zero.
+double FloatOf(const TField& Field, const QVariant& Value, bool IsNull)
+{
+    if (IsNull)
+        return 0.0;
+    switch (Value.typeId()) {
+    case QMetaType::Double:
+        return *static_cast<const double*>(Value.constData());
+    case QMetaType::Int:
+        return *static_cast<const int*>(Value.constData());
+    case QMetaType::LongLong:
+        return double(*static_cast<const qlonglong*>(Value.constData()));
+    default:
+        return Field.AsFloat();
+    }
 }
 
 }  // namespace
@@ -194,12 +244,14 @@ void TKelDBVar::UpdateData()
             FDisplayText = field->DisplayText();
         else
             FDisplayTextStale = true;
-        if (field->IsNull() && !NullsUnreliable(*field->DataSet())) {
+        const QVariant& value = field->Value();
+        const bool isNull = value.isNull();
+        if (isNull && !NullsUnreliable(*field->DataSet())) {
             now.Reset();
             now.SetIsNull(true);
         } else {
             now.SetIsNull(false);
-            ReadField(*field, now);
+            ReadField(*field, value, isNull, now);
         }
     } catch (const std::exception&) {
         // An unreadable field gives a reset value, not an error.
@@ -224,16 +276,28 @@ const QString& TKelDBVar::DisplayText() const
     return FDisplayText;
 }
 
-void TKelDBVar::ReadField(TField& Field, TKelData& Now)
+void TKelDBVar::ReadField(TField& Field, const QVariant& Value, bool IsNull, TKelData& Now)
 {
     const TFieldType type = Field.DataType();
     switch (KelFieldDataType(type)) {
-    case dtypeString: Now.SetValue(QVariant(Field.AsString())); break;
-    case dtypeInteger: Now.SetValue(QVariant(Field.AsInteger())); break;
+    case dtypeString:
+        if (TKelString* text = ExactKind<TKelString>(Now))
+            text->SetValueString(Field.AsString());
+        else
+            Now.SetValue(QVariant(Field.AsString()));
+        break;
+    case dtypeInteger: {
+        const int32_t number = IntegerOf(Field, Value, IsNull);
+        if (TKelInteger* integer = ExactKind<TKelInteger>(Now))
+            integer->SetValueInteger(number);
+        else
+            Now.SetValue(QVariant(number));
+        break;
+    }
     case dtypeBoolean: Now.SetValue(QVariant(Field.AsBoolean())); break;
     case dtypeFloat:
-    case dtypeCurrency: Now.SetAsFloat(Field.IsNull() ? 0.0 : Field.AsFloat()); break;
-    case dtypeDateTime: Now.SetAsDateTime(Field.IsNull() ? 0.0 : Field.AsDateTime()); break;
+    case dtypeCurrency: Now.SetAsFloat(FloatOf(Field, Value, IsNull)); break;
+    case dtypeDateTime: Now.SetAsDateTime(IsNull ? 0.0 : Field.AsDateTime()); break;
     case dtypeMemo: {
         Now.Reset();
         // The memo's lines as text, each ended by CR LF.

@@ -83,7 +83,8 @@ TEST_F(KelFormat, NumbersWithoutPicture)
 TEST_F(KelFormat, WholeNumbersRenderAsTheGeneralFormatDoes)
 {
     const double values[] = {0.0, -0.0, 7, -7, 42, 999, 1000, -1000, 123456789, 2147483647.0, -2147483648.0,
-                             999999999999999.0, 9007199254740991.0, 9007199254740992.0, 1e17, 2.5, -0.5};
+                             999999999999999.0, 9007199254740991.0, 9007199254740992.0, 1e17, 2.5, -0.5,
+                             -9007199254740991.0, -999999999999999.0, 1e15, -1e16};
     TKelFormat format;
     TKelFloat f;
     for (int width : {0, 1, 3, 4, 9, 15, 16, 17, 30}) {
@@ -93,6 +94,28 @@ TEST_F(KelFormat, WholeNumbersRenderAsTheGeneralFormatDoes)
             f.SetAsFloat(value);
             EXPECT_EQ(format.FormatAsString(f), FloatToStrF(value, ffGeneral, width, 0));
         }
+    }
+}
+
+// A display format is a picture only when it holds more than blanks; a
+// picture with blanks around it keeps them as literal text.
+TEST_F(KelFormat, BlankDisplayFormatsAreNone)
+{
+    struct Case { const char16_t* displayFormat; const char* expected; };
+    const Case cases[] = {
+        {u"", "1234.5"},
+        {u" ", "1234.5"},
+        {u"\t\r\n ", "1234.5"},
+        {u"\u00A0\u3000", "1234.5"},
+        {u" 0.00", " 1234.50"},
+        {u"0 ", "1235 "},
+    };
+    TKelFormat format;
+    TKelFloat f;
+    f.SetAsFloat(1234.5);
+    for (const Case& c : cases) {
+        format.SetDisplayFormat(QString::fromUtf16(c.displayFormat));
+        EXPECT_EQ(format.FormatAsString(f).toStdString(), c.expected) << QString::fromUtf16(c.displayFormat).toStdString();
     }
 }
 
