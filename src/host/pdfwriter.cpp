@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace ivo {
 
@@ -90,10 +91,119 @@ void AppendMatrix(std::string& Out, const QTransform& M)
     AppendPdfNumber(Out, M.dy());
 }
 
-// A number as AppendPdfNumber writes it.
-double RoundedThousandths(double Value)
+// Half away from zero, as std::round; Value's magnitude is far below 2^62.
+int64_t RoundHalfAway(double Value)
 {
-    return std::isfinite(Value) ? double(std::llround(Value * 1000)) / 1000 : 0;
+    int64_t whole = int64_t(Value);
+    const double rest = Value - double(whole);
+    if (rest >= 0.5)
+        ++whole;
+    else if (rest <= -0.5)
+        --whole;
+    return whole;
+}
+
+// Writes a TJ array (glyph codes and the adjustments between them) through
+// a buffer of its own: one append to the content stream per stretch of the
+// array rather than several per glyph.
+class TGlyphArrayWriter {
+public:
+    explicit TGlyphArrayWriter(std::string& Out) : FOut(Out) { Put("[<", 2); }
+    ~TGlyphArrayWriter()
+    {
+        Put(">] TJ\n", 6);
+        FOut.append(FData, FSize);
+    }
+    TGlyphArrayWriter(const TGlyphArrayWriter&) = delete;
+    TGlyphArrayWriter& operator=(const TGlyphArrayWriter&) = delete;
+
+    // A glyph number as the four hex digits of a two-byte code.
+    void Glyph(quint32 Glyph)
+    {
+        static const char hex[] = "0123456789ABCDEF";
+        MakeRoom();
+        char* p = FData + FSize;
+        p[0] = hex[(Glyph >> 12) & 15];
+        p[1] = hex[(Glyph >> 8) & 15];
+        p[2] = hex[(Glyph >> 4) & 15];
+        p[3] = hex[Glyph & 15];
+        FSize += 4;
+    }
+
+    // A move between two glyphs, in tenths of a thousandth of the em, as
+    // AppendPdfNumber writes it.
+    void Adjust(int64_t Tenths)
+    {
+        MakeRoom();
+        char digits[24];
+        char* const end = digits + sizeof digits;
+        char* p = end;
+        uint64_t magnitude = Tenths < 0 ? uint64_t(0) - uint64_t(Tenths) : uint64_t(Tenths);
+        if (magnitude % 10 != 0) {
+            *--p = char('0' + magnitude % 10);
+            *--p = '.';
+        }
+        magnitude /= 10;
+        do {
+            *--p = char('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (Tenths < 0)
+            *--p = '-';
+        Put("> ", 2);
+        Put(p, size_t(end - p));
+        Put(" <", 2);
+    }
+
+private:
+    // The most one glyph or adjustment writes, with the array's end.
+    static constexpr size_t kLongest = 40;
+
+    void MakeRoom()
+    {
+        if (FSize > sizeof FData - kLongest) {
+            FOut.append(FData, FSize);
+            FSize = 0;
+        }
+    }
+    void Put(const char* Text, size_t Size)
+    {
+        std::memcpy(FData + FSize, Text, Size);
+        FSize += Size;
+    }
+
+    std::string& FOut;
+    char FData[1024];
+    size_t FSize = 0;
+};
+
+// Moves the text line to Text: by Td from the line before when they share
+// their orientation (only the move is written), else by Tm. The emitted line
+// keeps what was written, rounded, so that rounding errors do not add up.
+void MoveTextLine(std::string& Out, TPdfDocument::TEmitted& Emitted, const TPdfTextMatrix& Text)
+{
+    TPdfTextMatrix& line = Emitted.Line;
+    if (Emitted.LineKnown && Text.A == line.A && Text.D == line.D && Text.B == 0 && Text.C == 0 && line.B == 0 &&
+        line.C == 0 && Text.A != 0 && Text.D != 0) {
+        const int64_t across = PdfThousandths((Text.E - line.E) / Text.A);
+        const int64_t down = PdfThousandths((Text.F - line.F) / Text.D);
+        AppendPdfThousandths(Out, across);
+        Out += ' ';
+        AppendPdfThousandths(Out, down);
+        Out += " Td\n";
+        line.E += double(across) / 1000 * Text.A;
+        line.F += double(down) / 1000 * Text.D;
+        return;
+    }
+    const int64_t written[6] = {PdfThousandths(Text.A), PdfThousandths(Text.B), PdfThousandths(Text.C),
+                                PdfThousandths(Text.D), PdfThousandths(Text.E), PdfThousandths(Text.F)};
+    for (int k = 0; k < 6; ++k) {
+        AppendPdfThousandths(Out, written[k]);
+        Out += k < 5 ? " " : " Tm\n";
+    }
+    line = TPdfTextMatrix{double(written[0]) / 1000, double(written[1]) / 1000, double(written[2]) / 1000,
+                          double(written[3]) / 1000, double(written[4]) / 1000, double(written[5]) / 1000};
+    Emitted.LineKnown = true;
 }
 
 double Scale(const QTransform& M)
@@ -231,7 +341,7 @@ void TPdfPaintEngine::SetAlpha(int Fill, int Stroke)
 void TPdfPaintEngine::SetFillColor(const QColor& Color)
 {
     TPdfDocument::TEmitted& emitted = FDocument.Emitted();
-    const int alpha = std::clamp(int(std::lround(Color.alpha() * FOpacity)), 0, 255);
+    const int alpha = FOpacity == 1 ? Color.alpha() : std::clamp(int(std::lround(Color.alpha() * FOpacity)), 0, 255);
     if (alpha != emitted.FillAlpha)
         SetAlpha(alpha, emitted.StrokeAlpha);
     const QRgb rgb = Color.rgb() & 0xFFFFFF;
@@ -699,34 +809,18 @@ void TPdfPaintEngine::DrawGlyphs(const QTransform& Matrix, const TPdfGlyphRun& R
         AppendPdfNumber(out, size);
         out += " Tf\n";
     }
-    static const char hex[] = "0123456789ABCDEF";
     int i = 0;
     while (i < Run.Count) {
         // Glyphs on one line of y share a text matrix; the others start anew.
         const double y = Run.Y ? Run.Y[i] : 0;
-        const QTransform text(Matrix.m11(), Matrix.m12(), -Matrix.m21(), -Matrix.m22(),
-                              Matrix.m11() * Run.X[i] + Matrix.m21() * y + Matrix.dx(),
-                              Matrix.m12() * Run.X[i] + Matrix.m22() * y + Matrix.dy());
-        const QTransform& line = emitted.Line;
-        if (emitted.LineKnown && text.m11() == line.m11() && text.m22() == line.m22() && text.m12() == 0 &&
-            text.m21() == 0 && line.m12() == 0 && line.m21() == 0 && text.m11() != 0 && text.m22() != 0) {
-            // The same orientation as the line before: a move from its start.
-            AppendPdfNumber(out, (text.dx() - line.dx()) / text.m11());
-            out += ' ';
-            AppendPdfNumber(out, (text.dy() - line.dy()) / text.m22());
-            out += " Td\n[<";
-            // Td moves by what was written, rounded: the line keeps that.
-            emitted.Line = QTransform(text.m11(), 0, 0, text.m22(),
-                                      line.dx() + RoundedThousandths((text.dx() - line.dx()) / text.m11()) * text.m11(),
-                                      line.dy() + RoundedThousandths((text.dy() - line.dy()) / text.m22()) * text.m22());
-        } else {
-            AppendMatrix(out, text);
-            out += " Tm\n[<";
-            emitted.Line = QTransform(RoundedThousandths(text.m11()), RoundedThousandths(text.m12()),
-                                      RoundedThousandths(text.m21()), RoundedThousandths(text.m22()),
-                                      RoundedThousandths(text.dx()), RoundedThousandths(text.dy()));
-            emitted.LineKnown = true;
-        }
+        const TPdfTextMatrix text{Matrix.m11(),
+                                  Matrix.m12(),
+                                  -Matrix.m21(),
+                                  -Matrix.m22(),
+                                  Matrix.m11() * Run.X[i] + Matrix.m21() * y + Matrix.dx(),
+                                  Matrix.m12() * Run.X[i] + Matrix.m22() * y + Matrix.dy()};
+        MoveTextLine(out, emitted, text);
+        TGlyphArrayWriter array(out);
         int j = i;
         for (; j < Run.Count; ++j) {
             if (j > i && Run.Y && Run.Y[j] != y)
@@ -741,23 +835,16 @@ void TPdfPaintEngine::DrawGlyphs(const QTransform& Matrix, const TPdfGlyphRun& R
                 else
                     shows.assign(1, Run.Text[j].unicode());
             }
-            out += hex[(glyph >> 12) & 15];
-            out += hex[(glyph >> 8) & 15];
-            out += hex[(glyph >> 4) & 15];
-            out += hex[glyph & 15];
+            array.Glyph(glyph);
             if (j + 1 < Run.Count && !(Run.Y && Run.Y[j + 1] != y)) {
                 // Where the next glyph stands, against where the font's
                 // advance would put it (thousandths of the em, leftwards).
                 const double wanted = (Run.X[j + 1] - Run.X[j]) * 1000 / size;
                 const double adjust = width - wanted;
-                if (std::abs(adjust) >= 0.05) {
-                    out += "> ";
-                    AppendPdfNumber(out, std::round(adjust * 10) / 10);
-                    out += " <";
-                }
+                if (std::abs(adjust) >= 0.05)
+                    array.Adjust(RoundHalfAway(adjust * 10));
             }
         }
-        out += ">] TJ\n";
         i = j;
     }
 }

@@ -33,7 +33,7 @@ void AppendInt(std::string& Out, int64_t Value)
 {
     char buffer[24];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, Value).ptr;
-    Out.append(buffer, end);
+    Out.append(buffer, size_t(end - buffer));
 }
 
 // One entry of a resource dictionary: " /F3 12 0 R".
@@ -160,25 +160,74 @@ int16_t ReadI16(const QByteArray& Table, int Offset)
 
 }  // namespace
 
+int64_t PdfThousandths(double Value)
+{
+    // Also false for NaN and the infinities.
+    if (!(std::abs(Value) < 1e12))
+        return 0;
+    // Half away from zero, as llround, without the library call: the part
+    // after the point, t - trunc(t), is exact.
+    const double scaled = Value * 1000;
+    int64_t whole = int64_t(scaled);
+    const double rest = scaled - double(whole);
+    if (rest >= 0.5)
+        ++whole;
+    else if (rest <= -0.5)
+        --whole;
+    return whole;
+}
+
+namespace {
+
+// Writes the decimal digits of Value so that they end before End; returns
+// where they start.
+char* WriteDigitsBefore(char* End, uint64_t Value)
+{
+    do {
+        *--End = char('0' + Value % 10);
+        Value /= 10;
+    } while (Value != 0);
+    return End;
+}
+
+// Writes Thousandths / 1000 without trailing zeros before End; returns
+// where it starts.
+char* WriteThousandthsBefore(char* End, int64_t Thousandths)
+{
+    const uint64_t magnitude = Thousandths < 0 ? uint64_t(0) - uint64_t(Thousandths) : uint64_t(Thousandths);
+    uint64_t fraction = magnitude % 1000;
+    char* p = End;
+    if (fraction != 0) {
+        int decimals = 3;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --decimals;
+        }
+        for (int i = 0; i < decimals; ++i) {
+            *--p = char('0' + fraction % 10);
+            fraction /= 10;
+        }
+        *--p = '.';
+    }
+    p = WriteDigitsBefore(p, magnitude / 1000);
+    if (Thousandths < 0)
+        *--p = '-';
+    return p;
+}
+
+}  // namespace
+
+void AppendPdfThousandths(std::string& Out, int64_t Thousandths)
+{
+    char buffer[32];
+    char* const end = buffer + sizeof buffer;
+    const char* start = WriteThousandthsBefore(end, Thousandths);
+    Out.append(start, size_t(end - start));
+}
+
 void AppendPdfNumber(std::string& Out, double Value)
 {
-    if (!std::isfinite(Value) || std::abs(Value) >= 1e12)
-        Value = 0;
-    // Thousandths as a whole number, then written with its decimals.
-    int64_t thousandths = std::llround(Value * 1000);
-    if (thousandths < 0) {
-        Out += '-';
-        thousandths = -thousandths;
-    }
-    AppendInt(Out, thousandths / 1000);
-    int fraction = int(thousandths % 1000);
-    if (fraction == 0)
-        return;
-    char digits[4] = {'.', char('0' + fraction / 100), char('0' + fraction / 10 % 10), char('0' + fraction % 10)};
-    int length = 4;
-    while (digits[length - 1] == '0')
-        --length;
-    Out.append(digits, size_t(length));
+    AppendPdfThousandths(Out, PdfThousandths(Value));
 }
 
 // The start of a tiling pattern's dictionary: one cell of Width by Height
@@ -199,7 +248,7 @@ static std::string TilingPattern(int PaintType, double Width, double Height)
     return dictionary;
 }
 
-int32_t TPdfFont::WidthOf(quint32 Glyph)
+int32_t TPdfFont::MeasureWidth(quint32 Glyph)
 {
     if (Glyph >= Width.size()) {
         Width.resize(Glyph + 1, kUnknownWidth);
@@ -346,6 +395,16 @@ void TPdfDocument::NewPage(const TPdfPageSize& Page)
 }
 
 TPdfFont& TPdfDocument::Font(const QRawFont& Raw, const void* Key)
+{
+    if (Key && Key == FLastFontKey)
+        return *FLastFont;
+    TPdfFont& font = FindFont(Raw, Key);
+    FLastFontKey = Key;
+    FLastFont = &font;
+    return font;
+}
+
+TPdfFont& TPdfDocument::FindFont(const QRawFont& Raw, const void* Key)
 {
     if (Key) {
         const auto found = FFontByKey.find(Key);

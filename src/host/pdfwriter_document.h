@@ -29,6 +29,11 @@ namespace ivo {
 // Numbers as content streams write them: at most three decimals, no
 // exponent, no trailing zeros.
 void AppendPdfNumber(std::string& Out, double Value);
+// Value in whole thousandths as AppendPdfNumber rounds it (half away from
+// zero; 0 for values it does not write).
+int64_t PdfThousandths(double Value);
+// Thousandths, written as AppendPdfNumber writes the number they make.
+void AppendPdfThousandths(std::string& Out, int64_t Thousandths);
 
 // A font used by the document: the glyphs drawn so far with their widths
 // (thousandths of the em) and the characters each stands for.
@@ -40,7 +45,20 @@ struct TPdfFont {
     std::vector<std::u16string> Text; // per glyph, what it shows
     static constexpr int32_t kUnknownWidth = INT32_MIN;
 
-    int32_t WidthOf(quint32 Glyph);
+    int32_t WidthOf(quint32 Glyph)
+    {
+        if (Glyph < Width.size() && Width[Glyph] != kUnknownWidth)
+            return Width[Glyph];
+        return MeasureWidth(Glyph);
+    }
+
+private:
+    int32_t MeasureWidth(quint32 Glyph);
+};
+
+// A text matrix: a b c d e f as Tm takes them.
+struct TPdfTextMatrix {
+    double A = 1, B = 0, C = 0, D = 1, E = 0, F = 0;
 };
 
 class TPdfDocument {
@@ -72,10 +90,11 @@ public:
         bool DashKnown = false;
         int Font = -1;
         double FontSize = -1;
-        // Inside BT ... ET, with the line matrix Td moves from.
+        // Inside BT ... ET, with the line matrix Td moves from (as written,
+        // rounded to thousandths).
         bool InText = false;
         bool LineKnown = false;
-        QTransform Line;
+        TPdfTextMatrix Line;
     };
     TEmitted& Emitted() { return FEmitted; }
     // Closes the text object text runs leave open for the next run.
@@ -130,7 +149,11 @@ private:
     std::string FPacked;
 
     std::vector<std::unique_ptr<TPdfFont>> FFonts;
+    TPdfFont& FindFont(const QRawFont& Raw, const void* Key);
     std::unordered_map<const void*, TPdfFont*> FFontByKey;
+    // The font asked for last: runs of one font come one after another.
+    const void* FLastFontKey = nullptr;
+    TPdfFont* FLastFont = nullptr;
     QHash<QString, TPdfFont*> FFontByName;
     struct TImageKey {
         size_t Hash;

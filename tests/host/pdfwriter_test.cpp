@@ -6,6 +6,7 @@
 
 #include "host/devicecontext.h"
 #include "host/pdfwriter.h"
+#include "host/pdfwriter_document.h"
 #include "host/sysutils.h"
 
 #include <QBuffer>
@@ -16,6 +17,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +77,62 @@ void ExpectSound(const QString& Pdf)
 {
     const TToolResult check = RunTool("qpdf", {QStringLiteral("--check"), Pdf});
     EXPECT_EQ(check.ExitCode, 0) << qPrintable(check.Out);
+}
+
+// Content-stream numbers: thousandths, half away from zero, no trailing
+// zeros, no exponent; what cannot be written (NaN, infinities, a trillion
+// and more) is written as 0.
+TEST(PdfNumber, IsWrittenToThousandthsWithoutTrailingZeros)
+{
+    const struct {
+        double Value;
+        const char* Written;
+    } cases[] = {
+        {0, "0"},
+        {-0.0, "0"},
+        {1, "1"},
+        {-1, "-1"},
+        {100, "100"},
+        {0.5, "0.5"},
+        {-0.12, "-0.12"},
+        {12.3, "12.3"},
+        {1.001, "1.001"},
+        {0.005, "0.005"},
+        {0.0004, "0"},
+        {-0.0004, "0"},
+        {0.0006, "0.001"},
+        {-0.0006, "-0.001"},
+        {0.9996, "1"},
+        {-0.9996, "-1"},
+        {123456.789, "123456.789"},
+        {999999999999.0, "999999999999"},
+        {1e12, "0"},
+        {-1e12, "0"},
+        {std::numeric_limits<double>::quiet_NaN(), "0"},
+        {std::numeric_limits<double>::infinity(), "0"},
+        {-std::numeric_limits<double>::infinity(), "0"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "x";
+        AppendPdfNumber(out, c.Value);
+        EXPECT_EQ(out, std::string("x") + c.Written) << c.Value;
+    }
+}
+
+// Halves of a thousandth, and the numbers on either side of them, round as
+// std::llround does.
+TEST(PdfNumber, RoundsHalvesAwayFromZero)
+{
+    for (int k = -20001; k <= 20001; ++k) {
+        const double half = k * 0.0005;
+        for (const double value : {half, std::nextafter(half, -1e9), std::nextafter(half, 1e9)}) {
+            ASSERT_EQ(PdfThousandths(value), std::llround(value * 1000)) << value;
+            std::string written;
+            AppendPdfNumber(written, value);
+            const long long thousandths = std::llround(value * 1000);
+            ASSERT_EQ(std::stod(written), double(thousandths) / 1000) << value << " as " << written;
+        }
+    }
 }
 
 class PdfWriter : public ::testing::Test {
