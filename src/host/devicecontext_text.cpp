@@ -100,6 +100,10 @@ public:
     explicit TFontMetricsCache(const TLogFont& LogFont);
 
     bool IsSimple(const QString& Text) const;
+    // The glyph and rounded advance of each character of a simple text, in
+    // one pass; false, with the arrays partly filled, when the text is not
+    // simple.
+    bool SimpleGlyphs(const QString& Text, quint32* Glyphs, int* Advances) const;
     int CharAdvance(char16_t C) const;
     quint32 Glyph(char16_t C) const;
     int TextWidth(const QString& Text) const;
@@ -180,6 +184,24 @@ bool TFontMetricsCache::IsSimple(const QString& Text) const
     return true;
 }
 
+bool TFontMetricsCache::SimpleGlyphs(const QString& Text, quint32* Glyphs, int* Advances) const
+{
+    const QChar* chars = Text.constData();
+    const qsizetype count = Text.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const char16_t c = chars[i].unicode();
+        if (c >= kTableSize)
+            return false;
+        if (FAdvance[c] < 0)
+            Load(c);
+        if (FGlyph[c] == 0)
+            return false;
+        Glyphs[i] = FGlyph[c];
+        Advances[i] = FAdvance[c];
+    }
+    return true;
+}
+
 int TFontMetricsCache::TextWidth(const QString& Text) const
 {
     int width = 0;
@@ -199,6 +221,23 @@ int TFontMetricsCache::TextWidth(const QString& Text) const
 }
 
 namespace {
+
+// The text being drawn on the calling thread: its glyphs and advances when
+// it is simple, where each glyph starts, and the device mapping it was
+// checked against; kept to reuse their storage.
+struct TTextRunScratch {
+    std::vector<quint32> Glyphs;
+    std::vector<int> Advances;
+    std::vector<double> X;
+    QTransform Device;
+    bool Simple = false;
+};
+
+TTextRunScratch& TextRunScratch()
+{
+    thread_local TTextRunScratch scratch;
+    return scratch;
+}
 
 using TMetricsTable = std::map<std::tuple<int32_t, int32_t, int32_t, int32_t, uint32_t, QString>,
                                 std::unique_ptr<TFontMetricsCache>>;
@@ -378,8 +417,10 @@ bool TextFitsTheDevice(const QTransform& Device, int Left, int Baseline, int Wid
     constexpr double kFarthest = 1 << 19;
     constexpr double kLargestGlyph = 32767;
     constexpr double kMostStretched = 32;
-    const double across = std::hypot(Device.m11(), Device.m12());
-    const double down = std::hypot(Device.m21(), Device.m22());
+    // hypot(a, 0) is |a|: the common unturned mapping needs no square roots.
+    const bool unturned = Device.m12() == 0 && Device.m21() == 0;
+    const double across = unturned ? std::abs(Device.m11()) : std::hypot(Device.m11(), Device.m12());
+    const double down = unturned ? std::abs(Device.m22()) : std::hypot(Device.m21(), Device.m22());
     const double magnification = std::max(across, down);
     // Turned or not, every glyph lies within this reach of the start.
     const double reach = (double(std::abs(Width)) + Height) * magnification;
@@ -393,11 +434,19 @@ bool TextFitsTheDevice(const QTransform& Device, int Left, int Baseline, int Wid
 void TDeviceContext::DrawTextRun(int X, int Y, const QString& Text, const int* Dx, bool Opaque)
 {
     const TFontMetricsCache& cache = FontCache();
-    const bool simple = cache.IsSimple(Text);
+    TTextRunScratch& scratch = TextRunScratch();
+    const size_t count = size_t(Text.size());
+    scratch.Glyphs.resize(count);
+    scratch.Advances.resize(count);
+    const bool simple = cache.SimpleGlyphs(Text, scratch.Glyphs.data(), scratch.Advances.data());
+    scratch.Simple = simple;
     int64_t total = 0;
     if (Dx)
-        for (qsizetype i = 0; i < Text.size(); ++i)
+        for (size_t i = 0; i < count; ++i)
             total += Dx[i];
+    else if (simple)
+        for (size_t i = 0; i < count; ++i)
+            total += scratch.Advances[i];
     else
         total = cache.TextWidth(Text);
     const int width = ClampCoordinate(total);
@@ -421,7 +470,8 @@ void TDeviceContext::DrawTextRun(int X, int Y, const QString& Text, const int* D
         else if (horizontal != TA_CENTER)
             FState.CurrentPosition.X = X + width;
     }
-    if (!TextFitsTheDevice(FPainter->combinedTransform(), X + left, Y, width, cache.Metric.tmHeight))
+    scratch.Device = FPainter->combinedTransform();
+    if (!TextFitsTheDevice(scratch.Device, X + left, Y, width, cache.Metric.tmHeight))
         return;
 
     if (DrawTextToPdf(X, Y, left, baseline, width, Text, Dx, Opaque))
@@ -443,11 +493,10 @@ void TDeviceContext::DrawTextRun(int X, int Y, const QString& Text, const int* D
         glyphs.reserve(Text.size());
         positions.reserve(Text.size());
         double x = left;
-        for (qsizetype i = 0; i < Text.size(); ++i) {
-            const char16_t c = Text[i].unicode();
-            glyphs << cache.Glyph(c);
+        for (size_t i = 0; i < count; ++i) {
+            glyphs << scratch.Glyphs[i];
             positions << QPointF(x, 0);
-            x += Dx ? Dx[i] : cache.CharAdvance(c);
+            x += Dx ? Dx[i] : scratch.Advances[i];
         }
         QGlyphRun run;
         run.setRawFont(cache.Raw);
@@ -465,8 +514,22 @@ void TDeviceContext::DrawTextRun(int X, int Y, const QString& Text, const int* D
     FPainter->restore();
 }
 
+namespace {
+
+// Translate(X, Y) * M for an affine M, with the products and sums Qt's
+// matrix product makes for each kind of M (a zero term adds nothing), so
+// that the text lands where the painter's transforms would put it.
+QTransform TranslatedBefore(double X, double Y, const QTransform& M)
+{
+    return QTransform(M.m11(), M.m12(), M.m21(), M.m22(), X * M.m11() + Y * M.m21() + M.dx(),
+                      X * M.m12() + Y * M.m22() + M.dy());
+}
+
+}  // namespace
+
 // Text straight into our PDF writer: the same glyphs at the same places as
 // drawn through the painter, without the painter's state and text layers.
+// DrawTextRun has measured the text into the thread's scratch.
 bool TDeviceContext::DrawTextToPdf(int X, int Y, int Left, int Baseline, int Width, const QString& Text,
                                    const int* Dx, bool Opaque)
 {
@@ -474,15 +537,26 @@ bool TDeviceContext::DrawTextToPdf(int X, int Y, int Left, int Baseline, int Wid
     if (!pdf)
         return false;
     const TFontMetricsCache& cache = FontCache();
-    const QTransform device = FPainter->combinedTransform();
+    TTextRunScratch& scratch = TextRunScratch();
+    const QTransform& device = scratch.Device;
+    // The run's space: its start at the origin, turned by the escapement.
     QTransform matrix;
-    matrix.translate(X, Y);
-    if (cache.LogFont.lfEscapement != 0)
-        matrix.rotate(-cache.LogFont.lfEscapement / 10.0);
-    matrix *= device;
+    QTransform onBaseline;
+    const bool affine = device.m13() == 0 && device.m23() == 0 && device.m33() == 1;
+    if (cache.LogFont.lfEscapement == 0 && affine) {
+        matrix = TranslatedBefore(X, Y, device);
+        onBaseline = TranslatedBefore(0, Baseline, matrix);
+    } else {
+        matrix.translate(X, Y);
+        if (cache.LogFont.lfEscapement != 0)
+            matrix.rotate(-cache.LogFont.lfEscapement / 10.0);
+        matrix *= device;
+        onBaseline = QTransform::fromTranslate(0, Baseline) * matrix;
+    }
 
     // Kept between calls: its rectangles' storage is reused.
-    thread_local TPdfClip clip;
+    thread_local TPdfClip threadClip;
+    TPdfClip& clip = threadClip;
     clip.On = false;
     clip.Rects.clear();
     if (FState.Clipped) {
@@ -510,42 +584,40 @@ bool TDeviceContext::DrawTextToPdf(int X, int Y, int Left, int Baseline, int Wid
 
     if (Opaque)
         pdf->FillRect(matrix, QRectF(Left, Baseline - cache.Metric.tmAscent, Width, cache.Metric.tmHeight),
-                      TextQColor(FState.BkColor), clip);
+                     TextQColor(FState.BkColor), clip);
     const QColor color = TextQColor(FState.TextColor);
-    const QTransform onBaseline = QTransform::fromTranslate(0, Baseline) * matrix;
-    if (!cache.IsSimple(Text) || !cache.Raw.isValid()) {
+    if (!scratch.Simple || !cache.Raw.isValid()) {
         pdf->DrawText(QTransform::fromTranslate(Left, 0) * onBaseline, Text, cache.Font,
-                      FPainter->layoutDirection() == Qt::RightToLeft, Dx, color, clip);
+                     FPainter->layoutDirection() == Qt::RightToLeft, Dx, color, clip);
         return true;
     }
-    thread_local std::vector<quint32> glyphs;
-    thread_local std::vector<double> xs;
-    glyphs.resize(size_t(Text.size()));
-    xs.resize(size_t(Text.size()));
+    const size_t count = size_t(Text.size());
+    scratch.X.resize(count);
     double x = Left;
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        const char16_t c = Text[i].unicode();
-        glyphs[size_t(i)] = cache.Glyph(c);
-        xs[size_t(i)] = x;
-        x += Dx ? Dx[i] : cache.CharAdvance(c);
+    for (size_t i = 0; i < count; ++i) {
+        scratch.X[i] = x;
+        x += Dx ? Dx[i] : scratch.Advances[i];
     }
     TPdfGlyphRun run;
     run.Font = &cache.Raw;
     run.FontKey = &cache;
-    run.Glyphs = glyphs.data();
-    run.X = xs.data();
-    run.Count = int(Text.size());
+    run.Glyphs = scratch.Glyphs.data();
+    run.X = scratch.X.data();
+    run.Count = int(count);
     run.Text = Text.constData();
     pdf->DrawGlyphs(onBaseline, run, color, clip);
     // Underline and strike-out as the painter draws them: bars of the
     // font's line thickness across the text's advance.
-    const double thickness = std::max(1.0, double(cache.Raw.lineThickness()));
-    if (cache.LogFont.lfUnderline)
-        pdf->FillRect(onBaseline, QRectF(Left, cache.Raw.underlinePosition() - thickness / 2, x - Left, thickness),
-                      color, clip);
-    if (cache.LogFont.lfStrikeOut)
-        pdf->FillRect(onBaseline, QRectF(Left, -cache.Raw.ascent() / 3 - thickness / 2, x - Left, thickness), color,
-                      clip);
+    if (cache.LogFont.lfUnderline || cache.LogFont.lfStrikeOut) {
+        const double thickness = std::max(1.0, double(cache.Raw.lineThickness()));
+        if (cache.LogFont.lfUnderline)
+            pdf->FillRect(onBaseline,
+                         QRectF(Left, cache.Raw.underlinePosition() - thickness / 2, x - Left, thickness), color,
+                         clip);
+        if (cache.LogFont.lfStrikeOut)
+            pdf->FillRect(onBaseline, QRectF(Left, -cache.Raw.ascent() / 3 - thickness / 2, x - Left, thickness),
+                         color, clip);
+    }
     return true;
 }
 
