@@ -95,6 +95,18 @@ QFont LogFontToQFont(const TLogFont& LogFont)
 // simply (Latin, Greek, Cyrillic) are measured from a per-character table of
 // rounded advances and drawn glyph by glyph at those advances; any other text
 // is shaped by Qt, measured once per distinct text and drawn by Qt.
+// The text being drawn: its glyphs and advances when it is simple, where
+// each glyph starts, the device mapping it was checked against and the
+// area it may reach; kept to reuse their storage.
+struct TTextRunScratch {
+    std::vector<quint32> Glyphs;
+    std::vector<int> Advances;
+    std::vector<double> X;
+    QTransform Device;
+    bool Simple = false;
+    TPdfClip Clip;
+};
+
 class TFontMetricsCache {
 public:
     explicit TFontMetricsCache(const TLogFont& LogFont);
@@ -112,6 +124,9 @@ public:
     QFont Font;
     QRawFont Raw;
     TTextMetric Metric;
+    // A cache serves one thread (see ThreadMetrics), so the text it draws
+    // can keep its working storage here.
+    mutable TTextRunScratch Scratch;
 
 private:
     void Load(char16_t C) const;
@@ -221,23 +236,6 @@ int TFontMetricsCache::TextWidth(const QString& Text) const
 }
 
 namespace {
-
-// The text being drawn on the calling thread: its glyphs and advances when
-// it is simple, where each glyph starts, and the device mapping it was
-// checked against; kept to reuse their storage.
-struct TTextRunScratch {
-    std::vector<quint32> Glyphs;
-    std::vector<int> Advances;
-    std::vector<double> X;
-    QTransform Device;
-    bool Simple = false;
-};
-
-TTextRunScratch& TextRunScratch()
-{
-    thread_local TTextRunScratch scratch;
-    return scratch;
-}
 
 using TMetricsTable = std::map<std::tuple<int32_t, int32_t, int32_t, int32_t, uint32_t, QString>,
                                 std::unique_ptr<TFontMetricsCache>>;
@@ -424,7 +422,9 @@ bool TextFitsTheDevice(const QTransform& Device, int Left, int Baseline, int Wid
     const double magnification = std::max(across, down);
     // Turned or not, every glyph lies within this reach of the start.
     const double reach = (double(std::abs(Width)) + Height) * magnification;
-    const QPointF start = Device.map(QPointF(Left, Baseline));
+    const QPointF start = unturned && Device.m13() == 0 && Device.m23() == 0 && Device.m33() == 1
+                              ? QPointF(Left * Device.m11() + Device.dx(), Baseline * Device.m22() + Device.dy())
+                              : Device.map(QPointF(Left, Baseline));
     return Height * magnification <= kLargestGlyph && magnification <= kMostStretched * std::min(across, down) &&
            reach <= kFarthest && std::abs(start.x()) <= kFarthest && std::abs(start.y()) <= kFarthest;
 }
@@ -434,7 +434,7 @@ bool TextFitsTheDevice(const QTransform& Device, int Left, int Baseline, int Wid
 void TDeviceContext::DrawTextRun(int X, int Y, const QString& Text, const int* Dx, bool Opaque)
 {
     const TFontMetricsCache& cache = FontCache();
-    TTextRunScratch& scratch = TextRunScratch();
+    TTextRunScratch& scratch = cache.Scratch;
     const size_t count = size_t(Text.size());
     scratch.Glyphs.resize(count);
     scratch.Advances.resize(count);
@@ -470,7 +470,9 @@ void TDeviceContext::DrawTextRun(int X, int Y, const QString& Text, const int* D
         else if (horizontal != TA_CENTER)
             FState.CurrentPosition.X = X + width;
     }
-    scratch.Device = FPainter->combinedTransform();
+    // The combined transform without its product when the painter has no
+    // view transform.
+    scratch.Device = FPainter->viewTransformEnabled() ? FPainter->combinedTransform() : FPainter->worldTransform();
     if (!TextFitsTheDevice(scratch.Device, X + left, Y, width, cache.Metric.tmHeight))
         return;
 
@@ -537,7 +539,7 @@ bool TDeviceContext::DrawTextToPdf(int X, int Y, int Left, int Baseline, int Wid
     if (!pdf)
         return false;
     const TFontMetricsCache& cache = FontCache();
-    TTextRunScratch& scratch = TextRunScratch();
+    TTextRunScratch& scratch = cache.Scratch;
     const QTransform& device = scratch.Device;
     // The run's space: its start at the origin, turned by the escapement.
     QTransform matrix;
@@ -554,9 +556,7 @@ bool TDeviceContext::DrawTextToPdf(int X, int Y, int Left, int Baseline, int Wid
         onBaseline = QTransform::fromTranslate(0, Baseline) * matrix;
     }
 
-    // Kept between calls: its rectangles' storage is reused.
-    thread_local TPdfClip threadClip;
-    TPdfClip& clip = threadClip;
+    TPdfClip& clip = scratch.Clip;
     clip.On = false;
     clip.Rects.clear();
     if (FState.Clipped) {
