@@ -881,10 +881,16 @@ QString TIvoIvoFile::ReadString()
         FReadFailed = true;
         return QString();
     }
+    if (version >= 5.0f) {
+        // UTF-16 read straight into the string; an odd last byte is skipped.
+        QString text(n / 2, Qt::Uninitialized);
+        char odd = 0;
+        if (!ReadBytes(text.data(), int64_t(n / 2) * 2) || (n % 2 != 0 && !ReadBytes(&odd, 1)))
+            return QString();
+        return text;
+    }
     QByteArray bytes(n, Qt::Uninitialized);
     ReadBytes(bytes.data(), n);
-    if (version >= 5.0f)
-        return QString(reinterpret_cast<const QChar*>(bytes.constData()), n / 2);
     return IvoAnsiToString(bytes.constData(), n);
 }
 
