@@ -605,6 +605,7 @@ bool TDeviceContext::DrawTextToPdf(int X, int Y, int Left, int Baseline, int Wid
     run.X = scratch.X.data();
     run.Count = int(count);
     run.Text = Text.constData();
+    run.WholePixelAdvances = true;
     pdf->DrawGlyphs(onBaseline, run, color, clip);
     // Underline and strike-out as the painter draws them: bars of the
     // font's line thickness across the text's advance.

@@ -793,6 +793,8 @@ void TPdfPaintEngine::DrawGlyphs(const QTransform& Matrix, const TPdfGlyphRun& R
     const double size = Run.Font->pixelSize();
     if (size <= 0)
         return;
+    TPdfSizedFont* sized = Run.WholePixelAdvances ? &FDocument.SizedFont(font, size) : nullptr;
+    const int number = sized ? sized->Number : FDocument.UseFontItself(font);
     std::string& out = FDocument.Content();
     TPdfDocument::TEmitted& emitted = FDocument.Emitted();
     if (!emitted.InText) {
@@ -800,11 +802,11 @@ void TPdfPaintEngine::DrawGlyphs(const QTransform& Matrix, const TPdfGlyphRun& R
         emitted.InText = true;
         emitted.LineKnown = false;
     }
-    if (emitted.Font != font.Number || emitted.FontSize != size) {
-        emitted.Font = font.Number;
+    if (emitted.Font != number || emitted.FontSize != size) {
+        emitted.Font = number;
         emitted.FontSize = size;
         out += "/F";
-        AppendPdfNumber(out, font.Number);
+        AppendPdfNumber(out, number);
         out += ' ';
         AppendPdfNumber(out, size);
         out += " Tf\n";
@@ -826,7 +828,9 @@ void TPdfPaintEngine::DrawGlyphs(const QTransform& Matrix, const TPdfGlyphRun& R
             if (j > i && Run.Y && Run.Y[j] != y)
                 break;
             const quint32 glyph = Run.Glyphs[j] & 0xFFFF;
-            const int32_t width = font.WidthOf(glyph);
+            // The font's own width also marks the glyph used for the subset.
+            const double fontWidth = font.WidthOf(glyph);
+            const double width = sized ? sized->WidthOf(glyph, *Run.Font) : fontWidth;
             std::u16string& shows = font.Text[glyph];
             if (shows.empty() && Run.Text) {
                 if (Run.TextOffsets)

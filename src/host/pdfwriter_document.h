@@ -35,15 +35,42 @@ int64_t PdfThousandths(double Value);
 // Thousandths, written as AppendPdfNumber writes the number they make.
 void AppendPdfThousandths(std::string& Out, int64_t Thousandths);
 
+struct TPdfFont;
+
+// A font at one pixel size whose glyph widths are the whole-pixel advances
+// the device context sets its text at, so that such text needs no
+// adjustment between glyphs. It shares its font's file, descriptor and
+// Unicode map; only its widths are its own.
+struct TPdfSizedFont {
+    double Size = 0;
+    int Number = 0;        // /F<Number>
+    int Object = 0;        // its Type 0 font's object
+    std::vector<int64_t> Width;  // per glyph, thousandths of the written width; kUnknownWidth until used
+    static constexpr int64_t kUnknownWidth = INT64_MIN;
+
+    // Glyph's width in thousandths of the em, as written: its advance in
+    // Raw (a font of this size), rounded to whole pixels.
+    double WidthOf(quint32 Glyph, const QRawFont& Raw)
+    {
+        if (Glyph < Width.size() && Width[Glyph] != kUnknownWidth)
+            return double(Width[Glyph]) / 1000;
+        return MeasureWidth(Glyph, Raw);
+    }
+
+private:
+    double MeasureWidth(quint32 Glyph, const QRawFont& Raw);
+};
+
 // A font used by the document: the glyphs drawn so far with their widths
 // (thousandths of the em) and the characters each stands for.
 struct TPdfFont {
     QRawFont Raw;
     int Number = 0;        // /F<Number>
-    int Object = 0;        // the Type 0 font's object
+    int Object = 0;        // the Type 0 font's object; 0 while no text uses it (only sizes of it)
     std::vector<int32_t> Width;       // per glyph, kUnknownWidth until used
     std::vector<std::u16string> Text; // per glyph, what it shows
     static constexpr int32_t kUnknownWidth = INT32_MIN;
+    std::vector<std::unique_ptr<TPdfSizedFont>> Sized;
 
     int32_t WidthOf(quint32 Glyph)
     {
@@ -108,6 +135,10 @@ public:
 
     // The font for Raw, added on first use; Key, when given, finds it faster.
     TPdfFont& Font(const QRawFont& Raw, const void* Key);
+    // Font's number (/F<n>) for text drawn in the font itself.
+    int UseFontItself(TPdfFont& Font);
+    // Font at Size with whole-pixel widths, added on first use.
+    TPdfSizedFont& SizedFont(TPdfFont& Font, double Size);
     // The image's XObject number (/Im<n>), written once per distinct image.
     int Image(const QImage& Image);
     // The tiling pattern (/P<n>) of a hatch style (Qt's Hor-, Ver-, Cross-,
@@ -154,6 +185,11 @@ private:
     // The font asked for last: runs of one font come one after another.
     const void* FLastFontKey = nullptr;
     TPdfFont* FLastFont = nullptr;
+    TPdfFont* FLastSizedBase = nullptr;
+    TPdfSizedFont* FLastSized = nullptr;
+    int FFontNumbers = 0;  // the resource numbers handed out to fonts
+    void WriteSizedFont(const TPdfSizedFont& Sized, const std::string& CidFontStart, const std::string& Type0Start,
+                        const std::string& Type0End);
     QHash<QString, TPdfFont*> FFontByName;
     struct TImageKey {
         size_t Hash;

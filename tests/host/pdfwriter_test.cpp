@@ -307,6 +307,47 @@ void DrawSample(Device& D)
 }
 
 // What pdftoppm shows of a page is what the image device draws.
+// The device context sets text at whole-pixel advances; each glyph of a
+// long run stands exactly there, not drifting by the rounding of the
+// adjustments between glyphs. (At 72 pixels per inch a pixel is a point,
+// the unit pdftotext gives word boxes in.)
+TEST_F(PdfWriter, GlyphsStandAtTheDeviceContextsWholePixelAdvances)
+{
+    const struct {
+        int Height;
+        const char* Face;
+        const char* Before;  // the text before the last word
+    } cases[] = {
+        {60, "Arial", "ilililililililililililililililil "},
+        {37, "Times New Roman", "0123456789012345678901234 "},
+        {29, "Arial", "Wamwamwamwamwamwamwamwam "},
+    };
+    const QString file = Path("advances.pdf");
+    std::vector<double> expected;
+    {
+        TPdfDevice pdf(file, 72, 2100, 2970, pdfPortrait);
+        int y = 40;
+        for (const auto& c : cases) {
+            pdf.SelectObject(Font(c.Height, c.Face));
+            const QString before = QLatin1String(c.Before);
+            pdf.TextOut(30, y, before + QStringLiteral("Z"));
+            expected.push_back(30 + pdf.GetTextExtentPoint(before).cx);
+            y += 2 * c.Height;
+        }
+        pdf.EndDoc();
+    }
+    ExpectSound(file);
+    ExpectEmbeddedSubsets(file);
+    const QString boxes = RunTool("pdftotext", {QStringLiteral("-bbox"), file, QStringLiteral("-")}).Out;
+    const QRegularExpression last(QStringLiteral("<word xMin=\"([0-9.]+)\"[^>]*>Z</word>"));
+    std::vector<double> found;
+    for (auto match = last.globalMatch(boxes); match.hasNext();)
+        found.push_back(match.next().captured(1).toDouble());
+    ASSERT_EQ(found.size(), expected.size()) << qPrintable(boxes);
+    for (size_t i = 0; i < found.size(); ++i)
+        EXPECT_NEAR(found[i], expected[i], 0.002) << cases[i].Before;
+}
+
 TEST_F(PdfWriter, RendersAsTheImageDeviceDraws)
 {
     const QString file = Path("render.pdf");
