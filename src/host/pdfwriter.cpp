@@ -105,29 +105,25 @@ int64_t RoundHalfAway(double Value)
 
 // Writes a TJ array (glyph codes and the adjustments between them) through
 // a buffer of its own: one append to the content stream per stretch of the
-// array rather than several per glyph.
+// array rather than several per glyph. The codes go in literal strings, two
+// bytes each (hex strings take four).
 class TGlyphArrayWriter {
 public:
-    explicit TGlyphArrayWriter(std::string& Out) : FOut(Out) { Put("[<", 2); }
+    explicit TGlyphArrayWriter(std::string& Out) : FOut(Out) { Put("[(", 2); }
     ~TGlyphArrayWriter()
     {
-        Put(">] TJ\n", 6);
+        Put(")] TJ\n", 6);
         FOut.append(FData, FSize);
     }
     TGlyphArrayWriter(const TGlyphArrayWriter&) = delete;
     TGlyphArrayWriter& operator=(const TGlyphArrayWriter&) = delete;
 
-    // A glyph number as the four hex digits of a two-byte code.
+    // A glyph number as a two-byte code, high byte first.
     void Glyph(quint32 Glyph)
     {
-        static const char hex[] = "0123456789ABCDEF";
         MakeRoom();
-        char* p = FData + FSize;
-        p[0] = hex[(Glyph >> 12) & 15];
-        p[1] = hex[(Glyph >> 8) & 15];
-        p[2] = hex[(Glyph >> 4) & 15];
-        p[3] = hex[Glyph & 15];
-        FSize += 4;
+        PutCodeByte(char((Glyph >> 8) & 0xFF));
+        PutCodeByte(char(Glyph & 0xFF));
     }
 
     // A move between two glyphs, in tenths of a thousandth of the em, as
@@ -150,9 +146,9 @@ public:
         } while (magnitude != 0);
         if (Tenths < 0)
             *--p = '-';
-        Put("> ", 2);
+        Put(")", 1);
         Put(p, size_t(end - p));
-        Put(" <", 2);
+        Put("(", 1);
     }
 
 private:
@@ -164,6 +160,21 @@ private:
         if (FSize > sizeof FData - kLongest) {
             FOut.append(FData, FSize);
             FSize = 0;
+        }
+    }
+    // A byte of a literal string: the delimiters and the backslash are
+    // escaped, and so is a carriage return, which a reader would take for
+    // an end of line and turn into a line feed.
+    void PutCodeByte(char Byte)
+    {
+        if (Byte == '(' || Byte == ')' || Byte == '\\') {
+            FData[FSize++] = '\\';
+            FData[FSize++] = Byte;
+        } else if (Byte == '\r') {
+            FData[FSize++] = '\\';
+            FData[FSize++] = 'r';
+        } else {
+            FData[FSize++] = Byte;
         }
     }
     void Put(const char* Text, size_t Size)

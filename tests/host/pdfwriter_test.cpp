@@ -307,6 +307,35 @@ void DrawSample(Device& D)
 }
 
 // What pdftoppm shows of a page is what the image device draws.
+// Glyph codes go into the content stream as bytes: codes holding the
+// bytes of a string's delimiters, its escape or a carriage return (every
+// printable ASCII character's glyph, in faces of three designs) read back
+// as drawn.
+TEST_F(PdfWriter, EveryPrintableCharacterReadsBack)
+{
+    QString printable;
+    for (char16_t c = 0x21; c < 0x7F; ++c)
+        printable += QChar(c);
+    const char* faces[] = {"Arial", "Times New Roman", "Courier New"};
+    const QString file = Path("printable.pdf");
+    {
+        TPdfDevice pdf(file, 300, 2100, 2970, pdfPortrait);
+        int y = 300;
+        for (const char* face : faces) {
+            pdf.SelectObject(Font(30, face));
+            pdf.TextOut(100, y, printable);
+            y += 100;
+        }
+        pdf.EndDoc();
+    }
+    ExpectSound(file);
+    const QString text = RunTool("pdftotext", {file, QStringLiteral("-")}).Out;
+    const QStringList read = text.split(u'\n', Qt::SkipEmptyParts).filter(QRegularExpression(QStringLiteral("\\S")));
+    ASSERT_EQ(read.size(), qsizetype(std::size(faces))) << qPrintable(text);
+    for (const QString& line : read)
+        EXPECT_EQ(line.trimmed().toStdString(), printable.toStdString());
+}
+
 // The device context sets text at whole-pixel advances; each glyph of a
 // long run stands exactly there, not drifting by the rounding of the
 // adjustments between glyphs. (At 72 pixels per inch a pixel is a point,
