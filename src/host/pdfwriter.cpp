@@ -103,17 +103,23 @@ int64_t RoundHalfAway(double Value)
     return whole;
 }
 
-// Writes a TJ array (glyph codes and the adjustments between them) through
-// a buffer of its own: one append to the content stream per stretch of the
-// array rather than several per glyph. The codes go in literal strings, two
-// bytes each (hex strings take four).
+// Writes a line's glyph codes, and the adjustments between them, through a
+// buffer of its own: one append to the content stream per stretch of the
+// line rather than several per glyph. The codes go in literal strings, two
+// bytes each (hex strings take four); a line without adjustments is one
+// string shown by Tj, the others a TJ array.
 class TGlyphArrayWriter {
 public:
-    explicit TGlyphArrayWriter(std::string& Out) : FOut(Out) { Put("[(", 2); }
+    // The buffer's first byte is kept for the array's "[" until it is known
+    // whether there is an array.
+    explicit TGlyphArrayWriter(std::string& Out) : FOut(Out) { Put("?(", 2); }
     ~TGlyphArrayWriter()
     {
-        Put(")] TJ\n", 6);
-        FOut.append(FData, FSize);
+        if (FArray)
+            Put(")] TJ\n", 6);
+        else
+            Put(") Tj\n", 5);
+        Flush();
     }
     TGlyphArrayWriter(const TGlyphArrayWriter&) = delete;
     TGlyphArrayWriter& operator=(const TGlyphArrayWriter&) = delete;
@@ -146,6 +152,7 @@ public:
         } while (magnitude != 0);
         if (Tenths < 0)
             *--p = '-';
+        MakeArray();
         Put(")", 1);
         Put(p, size_t(end - p));
         Put("(", 1);
@@ -158,9 +165,24 @@ private:
     void MakeRoom()
     {
         if (FSize > sizeof FData - kLongest) {
-            FOut.append(FData, FSize);
-            FSize = 0;
+            // The buffer's start goes out: past it, the line is an array.
+            MakeArray();
+            Flush();
         }
+    }
+    void MakeArray()
+    {
+        if (!FArray) {
+            FArray = true;
+            FData[0] = '[';
+            FStart = 0;
+        }
+    }
+    void Flush()
+    {
+        FOut.append(FData + FStart, FSize - FStart);
+        FSize = 0;
+        FStart = 0;
     }
     // A byte of a literal string: the delimiters and the backslash are
     // escaped, and so is a carriage return, which a reader would take for
@@ -186,6 +208,8 @@ private:
     std::string& FOut;
     char FData[1024];
     size_t FSize = 0;
+    size_t FStart = 1;  // where the buffer's content starts
+    bool FArray = false;
 };
 
 // Moves the text line to Text: by Td from the line before when they share
@@ -198,10 +222,15 @@ void MoveTextLine(std::string& Out, TPdfDocument::TEmitted& Emitted, const TPdfT
         line.C == 0 && Text.A != 0 && Text.D != 0) {
         const int64_t across = PdfThousandths((Text.E - line.E) / Text.A);
         const int64_t down = PdfThousandths((Text.F - line.F) / Text.D);
-        AppendPdfThousandths(Out, across);
-        Out += ' ';
-        AppendPdfThousandths(Out, down);
-        Out += " Td\n";
+        // Written from its end in one piece: "across down Td".
+        char buffer[56];
+        char* const end = buffer + sizeof buffer;
+        char* p = end - 4;
+        std::memcpy(p, " Td\n", 4);
+        p = WritePdfThousandthsBefore(p, down);
+        *--p = ' ';
+        p = WritePdfThousandthsBefore(p, across);
+        Out.append(p, size_t(end - p));
         line.E += double(across) / 1000 * Text.A;
         line.F += double(down) / 1000 * Text.D;
         return;

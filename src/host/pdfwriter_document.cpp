@@ -177,51 +177,11 @@ int64_t PdfThousandths(double Value)
     return whole;
 }
 
-namespace {
-
-// Writes the decimal digits of Value so that they end before End; returns
-// where they start.
-char* WriteDigitsBefore(char* End, uint64_t Value)
-{
-    do {
-        *--End = char('0' + Value % 10);
-        Value /= 10;
-    } while (Value != 0);
-    return End;
-}
-
-// Writes Thousandths / 1000 without trailing zeros before End; returns
-// where it starts.
-char* WriteThousandthsBefore(char* End, int64_t Thousandths)
-{
-    const uint64_t magnitude = Thousandths < 0 ? uint64_t(0) - uint64_t(Thousandths) : uint64_t(Thousandths);
-    uint64_t fraction = magnitude % 1000;
-    char* p = End;
-    if (fraction != 0) {
-        int decimals = 3;
-        while (fraction % 10 == 0) {
-            fraction /= 10;
-            --decimals;
-        }
-        for (int i = 0; i < decimals; ++i) {
-            *--p = char('0' + fraction % 10);
-            fraction /= 10;
-        }
-        *--p = '.';
-    }
-    p = WriteDigitsBefore(p, magnitude / 1000);
-    if (Thousandths < 0)
-        *--p = '-';
-    return p;
-}
-
-}  // namespace
-
 void AppendPdfThousandths(std::string& Out, int64_t Thousandths)
 {
     char buffer[32];
     char* const end = buffer + sizeof buffer;
-    const char* start = WriteThousandthsBefore(end, Thousandths);
+    const char* start = WritePdfThousandthsBefore(end, Thousandths);
     Out.append(start, size_t(end - start));
 }
 

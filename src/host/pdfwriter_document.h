@@ -35,6 +35,35 @@ int64_t PdfThousandths(double Value);
 // Thousandths, written as AppendPdfNumber writes the number they make.
 void AppendPdfThousandths(std::string& Out, int64_t Thousandths);
 
+// Writes Thousandths / 1000 as AppendPdfThousandths does so that it ends
+// before End (at most 22 characters); returns where it starts.
+inline char* WritePdfThousandthsBefore(char* End, int64_t Thousandths)
+{
+    uint64_t magnitude = Thousandths < 0 ? uint64_t(0) - uint64_t(Thousandths) : uint64_t(Thousandths);
+    uint64_t fraction = magnitude % 1000;
+    char* p = End;
+    if (fraction != 0) {
+        int decimals = 3;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --decimals;
+        }
+        for (int i = 0; i < decimals; ++i) {
+            *--p = char('0' + fraction % 10);
+            fraction /= 10;
+        }
+        *--p = '.';
+    }
+    magnitude /= 1000;
+    do {
+        *--p = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (Thousandths < 0)
+        *--p = '-';
+    return p;
+}
+
 struct TPdfFont;
 
 // A font at one pixel size whose glyph widths are the whole-pixel advances
