@@ -91,10 +91,6 @@ QFont LogFontToQFont(const TLogFont& LogFont)
     return font;
 }
 
-// Measurements of one logical font. Texts in the scripts the font covers
-// simply (Latin, Greek, Cyrillic) are measured from a per-character table of
-// rounded advances and drawn glyph by glyph at those advances; any other text
-// is shaped by Qt, measured once per distinct text and drawn by Qt.
 // The text being drawn: its glyphs and advances when it is simple, where
 // each glyph starts, the device mapping it was checked against and the
 // area it may reach; kept to reuse their storage.
@@ -107,16 +103,18 @@ struct TTextRunScratch {
     TPdfClip Clip;
 };
 
+// Measurements of one logical font. Texts in the scripts the font covers
+// simply (Latin, Greek, Cyrillic) are measured from a per-character table of
+// rounded advances and drawn glyph by glyph at those advances; any other text
+// is shaped by Qt, measured once per distinct text and drawn by Qt.
 class TFontMetricsCache {
 public:
     explicit TFontMetricsCache(const TLogFont& LogFont);
 
-    bool IsSimple(const QString& Text) const;
     // The glyph and rounded advance of each character of a simple text, in
     // one pass; false, with the arrays partly filled, when the text is not
     // simple.
     bool SimpleGlyphs(const QString& Text, quint32* Glyphs, int* Advances) const;
-    int CharAdvance(char16_t C) const;
     quint32 Glyph(char16_t C) const;
     int TextWidth(const QString& Text) const;
 
@@ -175,28 +173,11 @@ void TFontMetricsCache::Load(char16_t C) const
     }
 }
 
-int TFontMetricsCache::CharAdvance(char16_t C) const
-{
-    if (FAdvance[C] < 0)
-        Load(C);
-    return FAdvance[C];
-}
-
 quint32 TFontMetricsCache::Glyph(char16_t C) const
 {
     if (FAdvance[C] < 0)
         Load(C);
     return FGlyph[C];
-}
-
-bool TFontMetricsCache::IsSimple(const QString& Text) const
-{
-    for (const QChar ch : Text) {
-        const char16_t c = ch.unicode();
-        if (c >= kTableSize || Glyph(c) == 0)
-            return false;
-    }
-    return true;
 }
 
 bool TFontMetricsCache::SimpleGlyphs(const QString& Text, quint32* Glyphs, int* Advances) const
@@ -531,7 +512,7 @@ QTransform TranslatedBefore(double X, double Y, const QTransform& M)
 
 // Text straight into our PDF writer: the same glyphs at the same places as
 // drawn through the painter, without the painter's state and text layers.
-// DrawTextRun has measured the text into the thread's scratch.
+// DrawTextRun has measured the text into its font cache's scratch.
 bool TDeviceContext::DrawTextToPdf(int X, int Y, int Left, int Baseline, int Width, const QString& Text,
                                    const int* Dx, bool Opaque)
 {
@@ -584,11 +565,11 @@ bool TDeviceContext::DrawTextToPdf(int X, int Y, int Left, int Baseline, int Wid
 
     if (Opaque)
         pdf->FillRect(matrix, QRectF(Left, Baseline - cache.Metric.tmAscent, Width, cache.Metric.tmHeight),
-                     TextQColor(FState.BkColor), clip);
+                      TextQColor(FState.BkColor), clip);
     const QColor color = TextQColor(FState.TextColor);
     if (!scratch.Simple || !cache.Raw.isValid()) {
         pdf->DrawText(QTransform::fromTranslate(Left, 0) * onBaseline, Text, cache.Font,
-                     FPainter->layoutDirection() == Qt::RightToLeft, Dx, color, clip);
+                      FPainter->layoutDirection() == Qt::RightToLeft, Dx, color, clip);
         return true;
     }
     const size_t count = size_t(Text.size());
@@ -613,11 +594,11 @@ bool TDeviceContext::DrawTextToPdf(int X, int Y, int Left, int Baseline, int Wid
         const double thickness = std::max(1.0, double(cache.Raw.lineThickness()));
         if (cache.LogFont.lfUnderline)
             pdf->FillRect(onBaseline,
-                         QRectF(Left, cache.Raw.underlinePosition() - thickness / 2, x - Left, thickness), color,
-                         clip);
+                          QRectF(Left, cache.Raw.underlinePosition() - thickness / 2, x - Left, thickness), color,
+                          clip);
         if (cache.LogFont.lfStrikeOut)
             pdf->FillRect(onBaseline, QRectF(Left, -cache.Raw.ascent() / 3 - thickness / 2, x - Left, thickness),
-                         color, clip);
+                          color, clip);
     }
     return true;
 }
