@@ -904,8 +904,13 @@ QString TIvoIvoFile::ReadString()
         return QString();
     }
     if (version >= 5.0f) {
-        // UTF-16 read straight into the string; an odd last byte is skipped.
-        QString text(n / 2, Qt::Uninitialized);
+        // UTF-16 read straight into a string kept per thread and handed out
+        // shared: once the caller has dropped the last one (a record does
+        // after it is played), the next is read into the same storage
+        // without allocating. An odd last byte is skipped.
+        thread_local QString reused;
+        QString& text = reused;
+        text.resize(n / 2);
         char odd = 0;
         if (!ReadBytes(text.data(), int64_t(n / 2) * 2) || (n % 2 != 0 && !ReadBytes(&odd, 1)))
             return QString();
