@@ -91,6 +91,18 @@ QFont LogFontToQFont(const TLogFont& LogFont)
     return font;
 }
 
+// The text being drawn: its glyphs and advances when it is simple, where
+// each glyph starts, the device mapping it was checked against and the
+// area it may reach; kept to reuse their storage.
+struct TTextRunScratch {
+    std::vector<quint32> Glyphs;
+    std::vector<int> Advances;
+    std::vector<double> X;
+    QTransform Device;
+    bool Simple = false;
+    TPdfClip Clip;
+};
+
 // Measurements of one logical font. Texts in the scripts the font covers
 // simply (Latin, Greek, Cyrillic) are measured from a per-character table of
 // rounded advances and drawn glyph by glyph at those advances; any other text
@@ -99,8 +111,10 @@ class TFontMetricsCache {
 public:
     explicit TFontMetricsCache(const TLogFont& LogFont);
 
-    bool IsSimple(const QString& Text) const;
-    int CharAdvance(char16_t C) const;
+    // The glyph and rounded advance of each character of a simple text, in
+    // one pass; false, with the arrays partly filled, when the text is not
+    // simple.
+    bool SimpleGlyphs(const QString& Text, quint32* Glyphs, int* Advances) const;
     quint32 Glyph(char16_t C) const;
     int TextWidth(const QString& Text) const;
 
@@ -108,6 +122,9 @@ public:
     QFont Font;
     QRawFont Raw;
     TTextMetric Metric;
+    // A cache serves one thread (see ThreadMetrics), so the text it draws
+    // can keep its working storage here.
+    mutable TTextRunScratch Scratch;
 
 private:
     void Load(char16_t C) const;
@@ -156,13 +173,6 @@ void TFontMetricsCache::Load(char16_t C) const
     }
 }
 
-int TFontMetricsCache::CharAdvance(char16_t C) const
-{
-    if (FAdvance[C] < 0)
-        Load(C);
-    return FAdvance[C];
-}
-
 quint32 TFontMetricsCache::Glyph(char16_t C) const
 {
     if (FAdvance[C] < 0)
@@ -170,12 +180,20 @@ quint32 TFontMetricsCache::Glyph(char16_t C) const
     return FGlyph[C];
 }
 
-bool TFontMetricsCache::IsSimple(const QString& Text) const
+bool TFontMetricsCache::SimpleGlyphs(const QString& Text, quint32* Glyphs, int* Advances) const
 {
-    for (const QChar ch : Text) {
-        const char16_t c = ch.unicode();
-        if (c >= kTableSize || Glyph(c) == 0)
+    const QChar* chars = Text.constData();
+    const qsizetype count = Text.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const char16_t c = chars[i].unicode();
+        if (c >= kTableSize)
             return false;
+        if (FAdvance[c] < 0)
+            Load(c);
+        if (FGlyph[c] == 0)
+            return false;
+        Glyphs[i] = FGlyph[c];
+        Advances[i] = FAdvance[c];
     }
     return true;
 }
@@ -378,12 +396,16 @@ bool TextFitsTheDevice(const QTransform& Device, int Left, int Baseline, int Wid
     constexpr double kFarthest = 1 << 19;
     constexpr double kLargestGlyph = 32767;
     constexpr double kMostStretched = 32;
-    const double across = std::hypot(Device.m11(), Device.m12());
-    const double down = std::hypot(Device.m21(), Device.m22());
+    // hypot(a, 0) is |a|: the common unturned mapping needs no square roots.
+    const bool unturned = Device.m12() == 0 && Device.m21() == 0;
+    const double across = unturned ? std::abs(Device.m11()) : std::hypot(Device.m11(), Device.m12());
+    const double down = unturned ? std::abs(Device.m22()) : std::hypot(Device.m21(), Device.m22());
     const double magnification = std::max(across, down);
     // Turned or not, every glyph lies within this reach of the start.
     const double reach = (double(std::abs(Width)) + Height) * magnification;
-    const QPointF start = Device.map(QPointF(Left, Baseline));
+    const QPointF start = unturned && Device.m13() == 0 && Device.m23() == 0 && Device.m33() == 1
+                              ? QPointF(Left * Device.m11() + Device.dx(), Baseline * Device.m22() + Device.dy())
+                              : Device.map(QPointF(Left, Baseline));
     return Height * magnification <= kLargestGlyph && magnification <= kMostStretched * std::min(across, down) &&
            reach <= kFarthest && std::abs(start.x()) <= kFarthest && std::abs(start.y()) <= kFarthest;
 }
@@ -393,11 +415,19 @@ bool TextFitsTheDevice(const QTransform& Device, int Left, int Baseline, int Wid
 void TDeviceContext::DrawTextRun(int X, int Y, const QString& Text, const int* Dx, bool Opaque)
 {
     const TFontMetricsCache& cache = FontCache();
-    const bool simple = cache.IsSimple(Text);
+    TTextRunScratch& scratch = cache.Scratch;
+    const size_t count = size_t(Text.size());
+    scratch.Glyphs.resize(count);
+    scratch.Advances.resize(count);
+    const bool simple = cache.SimpleGlyphs(Text, scratch.Glyphs.data(), scratch.Advances.data());
+    scratch.Simple = simple;
     int64_t total = 0;
     if (Dx)
-        for (qsizetype i = 0; i < Text.size(); ++i)
+        for (size_t i = 0; i < count; ++i)
             total += Dx[i];
+    else if (simple)
+        for (size_t i = 0; i < count; ++i)
+            total += scratch.Advances[i];
     else
         total = cache.TextWidth(Text);
     const int width = ClampCoordinate(total);
@@ -421,7 +451,10 @@ void TDeviceContext::DrawTextRun(int X, int Y, const QString& Text, const int* D
         else if (horizontal != TA_CENTER)
             FState.CurrentPosition.X = X + width;
     }
-    if (!TextFitsTheDevice(FPainter->combinedTransform(), X + left, Y, width, cache.Metric.tmHeight))
+    // The combined transform without its product when the painter has no
+    // view transform.
+    scratch.Device = FPainter->viewTransformEnabled() ? FPainter->combinedTransform() : FPainter->worldTransform();
+    if (!TextFitsTheDevice(scratch.Device, X + left, Y, width, cache.Metric.tmHeight))
         return;
 
     if (DrawTextToPdf(X, Y, left, baseline, width, Text, Dx, Opaque))
@@ -443,11 +476,10 @@ void TDeviceContext::DrawTextRun(int X, int Y, const QString& Text, const int* D
         glyphs.reserve(Text.size());
         positions.reserve(Text.size());
         double x = left;
-        for (qsizetype i = 0; i < Text.size(); ++i) {
-            const char16_t c = Text[i].unicode();
-            glyphs << cache.Glyph(c);
+        for (size_t i = 0; i < count; ++i) {
+            glyphs << scratch.Glyphs[i];
             positions << QPointF(x, 0);
-            x += Dx ? Dx[i] : cache.CharAdvance(c);
+            x += Dx ? Dx[i] : scratch.Advances[i];
         }
         QGlyphRun run;
         run.setRawFont(cache.Raw);
@@ -465,8 +497,22 @@ void TDeviceContext::DrawTextRun(int X, int Y, const QString& Text, const int* D
     FPainter->restore();
 }
 
+namespace {
+
+// Translate(X, Y) * M for an affine M, with the products and sums Qt's
+// matrix product makes for each kind of M (a zero term adds nothing), so
+// that the text lands where the painter's transforms would put it.
+QTransform TranslatedBefore(double X, double Y, const QTransform& M)
+{
+    return QTransform(M.m11(), M.m12(), M.m21(), M.m22(), X * M.m11() + Y * M.m21() + M.dx(),
+                      X * M.m12() + Y * M.m22() + M.dy());
+}
+
+}  // namespace
+
 // Text straight into our PDF writer: the same glyphs at the same places as
 // drawn through the painter, without the painter's state and text layers.
+// DrawTextRun has measured the text into its font cache's scratch.
 bool TDeviceContext::DrawTextToPdf(int X, int Y, int Left, int Baseline, int Width, const QString& Text,
                                    const int* Dx, bool Opaque)
 {
@@ -474,15 +520,24 @@ bool TDeviceContext::DrawTextToPdf(int X, int Y, int Left, int Baseline, int Wid
     if (!pdf)
         return false;
     const TFontMetricsCache& cache = FontCache();
-    const QTransform device = FPainter->combinedTransform();
+    TTextRunScratch& scratch = cache.Scratch;
+    const QTransform& device = scratch.Device;
+    // The run's space: its start at the origin, turned by the escapement.
     QTransform matrix;
-    matrix.translate(X, Y);
-    if (cache.LogFont.lfEscapement != 0)
-        matrix.rotate(-cache.LogFont.lfEscapement / 10.0);
-    matrix *= device;
+    QTransform onBaseline;
+    const bool affine = device.m13() == 0 && device.m23() == 0 && device.m33() == 1;
+    if (cache.LogFont.lfEscapement == 0 && affine) {
+        matrix = TranslatedBefore(X, Y, device);
+        onBaseline = TranslatedBefore(0, Baseline, matrix);
+    } else {
+        matrix.translate(X, Y);
+        if (cache.LogFont.lfEscapement != 0)
+            matrix.rotate(-cache.LogFont.lfEscapement / 10.0);
+        matrix *= device;
+        onBaseline = QTransform::fromTranslate(0, Baseline) * matrix;
+    }
 
-    // Kept between calls: its rectangles' storage is reused.
-    thread_local TPdfClip clip;
+    TPdfClip& clip = scratch.Clip;
     clip.On = false;
     clip.Rects.clear();
     if (FState.Clipped) {
@@ -512,40 +567,39 @@ bool TDeviceContext::DrawTextToPdf(int X, int Y, int Left, int Baseline, int Wid
         pdf->FillRect(matrix, QRectF(Left, Baseline - cache.Metric.tmAscent, Width, cache.Metric.tmHeight),
                       TextQColor(FState.BkColor), clip);
     const QColor color = TextQColor(FState.TextColor);
-    const QTransform onBaseline = QTransform::fromTranslate(0, Baseline) * matrix;
-    if (!cache.IsSimple(Text) || !cache.Raw.isValid()) {
+    if (!scratch.Simple || !cache.Raw.isValid()) {
         pdf->DrawText(QTransform::fromTranslate(Left, 0) * onBaseline, Text, cache.Font,
                       FPainter->layoutDirection() == Qt::RightToLeft, Dx, color, clip);
         return true;
     }
-    thread_local std::vector<quint32> glyphs;
-    thread_local std::vector<double> xs;
-    glyphs.resize(size_t(Text.size()));
-    xs.resize(size_t(Text.size()));
+    const size_t count = size_t(Text.size());
+    scratch.X.resize(count);
     double x = Left;
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        const char16_t c = Text[i].unicode();
-        glyphs[size_t(i)] = cache.Glyph(c);
-        xs[size_t(i)] = x;
-        x += Dx ? Dx[i] : cache.CharAdvance(c);
+    for (size_t i = 0; i < count; ++i) {
+        scratch.X[i] = x;
+        x += Dx ? Dx[i] : scratch.Advances[i];
     }
     TPdfGlyphRun run;
     run.Font = &cache.Raw;
     run.FontKey = &cache;
-    run.Glyphs = glyphs.data();
-    run.X = xs.data();
-    run.Count = int(Text.size());
+    run.Glyphs = scratch.Glyphs.data();
+    run.X = scratch.X.data();
+    run.Count = int(count);
     run.Text = Text.constData();
+    run.WholePixelAdvances = true;
     pdf->DrawGlyphs(onBaseline, run, color, clip);
     // Underline and strike-out as the painter draws them: bars of the
     // font's line thickness across the text's advance.
-    const double thickness = std::max(1.0, double(cache.Raw.lineThickness()));
-    if (cache.LogFont.lfUnderline)
-        pdf->FillRect(onBaseline, QRectF(Left, cache.Raw.underlinePosition() - thickness / 2, x - Left, thickness),
-                      color, clip);
-    if (cache.LogFont.lfStrikeOut)
-        pdf->FillRect(onBaseline, QRectF(Left, -cache.Raw.ascent() / 3 - thickness / 2, x - Left, thickness), color,
-                      clip);
+    if (cache.LogFont.lfUnderline || cache.LogFont.lfStrikeOut) {
+        const double thickness = std::max(1.0, double(cache.Raw.lineThickness()));
+        if (cache.LogFont.lfUnderline)
+            pdf->FillRect(onBaseline,
+                          QRectF(Left, cache.Raw.underlinePosition() - thickness / 2, x - Left, thickness), color,
+                          clip);
+        if (cache.LogFont.lfStrikeOut)
+            pdf->FillRect(onBaseline, QRectF(Left, -cache.Raw.ascent() / 3 - thickness / 2, x - Left, thickness),
+                          color, clip);
+    }
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace ivo {
 
@@ -90,10 +91,159 @@ void AppendMatrix(std::string& Out, const QTransform& M)
     AppendPdfNumber(Out, M.dy());
 }
 
-// A number as AppendPdfNumber writes it.
-double RoundedThousandths(double Value)
+// Half away from zero, as std::round; Value's magnitude is far below 2^62.
+int64_t RoundHalfAway(double Value)
 {
-    return std::isfinite(Value) ? double(std::llround(Value * 1000)) / 1000 : 0;
+    int64_t whole = int64_t(Value);
+    const double rest = Value - double(whole);
+    if (rest >= 0.5)
+        ++whole;
+    else if (rest <= -0.5)
+        --whole;
+    return whole;
+}
+
+// Writes a line's glyph codes, and the adjustments between them, through a
+// buffer of its own: one append to the content stream per stretch of the
+// line rather than several per glyph. The codes go in literal strings, two
+// bytes each (hex strings take four); a line without adjustments is one
+// string shown by Tj, the others a TJ array.
+class TGlyphArrayWriter {
+public:
+    // The buffer's first byte is kept for the array's "[" until it is known
+    // whether there is an array.
+    explicit TGlyphArrayWriter(std::string& Out) : FOut(Out) { Put("?(", 2); }
+    ~TGlyphArrayWriter()
+    {
+        if (FArray)
+            Put(")] TJ\n", 6);
+        else
+            Put(") Tj\n", 5);
+        Flush();
+    }
+    TGlyphArrayWriter(const TGlyphArrayWriter&) = delete;
+    TGlyphArrayWriter& operator=(const TGlyphArrayWriter&) = delete;
+
+    // A glyph number as a two-byte code, high byte first.
+    void Glyph(quint32 Glyph)
+    {
+        MakeRoom();
+        PutCodeByte(char((Glyph >> 8) & 0xFF));
+        PutCodeByte(char(Glyph & 0xFF));
+    }
+
+    // A move between two glyphs, in tenths of a thousandth of the em, as
+    // AppendPdfNumber writes it.
+    void Adjust(int64_t Tenths)
+    {
+        MakeRoom();
+        char digits[24];
+        char* const end = digits + sizeof digits;
+        char* p = end;
+        uint64_t magnitude = Tenths < 0 ? uint64_t(0) - uint64_t(Tenths) : uint64_t(Tenths);
+        if (magnitude % 10 != 0) {
+            *--p = char('0' + magnitude % 10);
+            *--p = '.';
+        }
+        magnitude /= 10;
+        do {
+            *--p = char('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (Tenths < 0)
+            *--p = '-';
+        MakeArray();
+        Put(")", 1);
+        Put(p, size_t(end - p));
+        Put("(", 1);
+    }
+
+private:
+    // The most one glyph or adjustment writes, with the array's end.
+    static constexpr size_t kLongest = 40;
+
+    void MakeRoom()
+    {
+        if (FSize > sizeof FData - kLongest) {
+            // The buffer's start goes out: past it, the line is an array.
+            MakeArray();
+            Flush();
+        }
+    }
+    void MakeArray()
+    {
+        if (!FArray) {
+            FArray = true;
+            FData[0] = '[';
+            FStart = 0;
+        }
+    }
+    void Flush()
+    {
+        FOut.append(FData + FStart, FSize - FStart);
+        FSize = 0;
+        FStart = 0;
+    }
+    // A byte of a literal string: the delimiters and the backslash are
+    // escaped, and so is a carriage return, which a reader would take for
+    // an end of line and turn into a line feed.
+    void PutCodeByte(char Byte)
+    {
+        if (Byte == '(' || Byte == ')' || Byte == '\\') {
+            FData[FSize++] = '\\';
+            FData[FSize++] = Byte;
+        } else if (Byte == '\r') {
+            FData[FSize++] = '\\';
+            FData[FSize++] = 'r';
+        } else {
+            FData[FSize++] = Byte;
+        }
+    }
+    void Put(const char* Text, size_t Size)
+    {
+        std::memcpy(FData + FSize, Text, Size);
+        FSize += Size;
+    }
+
+    std::string& FOut;
+    char FData[1024];
+    size_t FSize = 0;
+    size_t FStart = 1;  // where the buffer's content starts
+    bool FArray = false;
+};
+
+// Moves the text line to Text: by Td from the line before when they share
+// their orientation (only the move is written), else by Tm. The emitted line
+// keeps what was written, rounded, so that rounding errors do not add up.
+void MoveTextLine(std::string& Out, TPdfDocument::TEmitted& Emitted, const TPdfTextMatrix& Text)
+{
+    TPdfTextMatrix& line = Emitted.Line;
+    if (Emitted.LineKnown && Text.A == line.A && Text.D == line.D && Text.B == 0 && Text.C == 0 && line.B == 0 &&
+        line.C == 0 && Text.A != 0 && Text.D != 0) {
+        const int64_t across = PdfThousandths((Text.E - line.E) / Text.A);
+        const int64_t down = PdfThousandths((Text.F - line.F) / Text.D);
+        // Written from its end in one piece: "across down Td".
+        char buffer[56];
+        char* const end = buffer + sizeof buffer;
+        char* p = end - 4;
+        std::memcpy(p, " Td\n", 4);
+        p = WritePdfThousandthsBefore(p, down);
+        *--p = ' ';
+        p = WritePdfThousandthsBefore(p, across);
+        Out.append(p, size_t(end - p));
+        line.E += double(across) / 1000 * Text.A;
+        line.F += double(down) / 1000 * Text.D;
+        return;
+    }
+    const int64_t written[6] = {PdfThousandths(Text.A), PdfThousandths(Text.B), PdfThousandths(Text.C),
+                                PdfThousandths(Text.D), PdfThousandths(Text.E), PdfThousandths(Text.F)};
+    for (int k = 0; k < 6; ++k) {
+        AppendPdfThousandths(Out, written[k]);
+        Out += k < 5 ? " " : " Tm\n";
+    }
+    line = TPdfTextMatrix{double(written[0]) / 1000, double(written[1]) / 1000, double(written[2]) / 1000,
+                          double(written[3]) / 1000, double(written[4]) / 1000, double(written[5]) / 1000};
+    Emitted.LineKnown = true;
 }
 
 double Scale(const QTransform& M)
@@ -231,7 +381,7 @@ void TPdfPaintEngine::SetAlpha(int Fill, int Stroke)
 void TPdfPaintEngine::SetFillColor(const QColor& Color)
 {
     TPdfDocument::TEmitted& emitted = FDocument.Emitted();
-    const int alpha = std::clamp(int(std::lround(Color.alpha() * FOpacity)), 0, 255);
+    const int alpha = FOpacity == 1 ? Color.alpha() : std::clamp(int(std::lround(Color.alpha() * FOpacity)), 0, 255);
     if (alpha != emitted.FillAlpha)
         SetAlpha(alpha, emitted.StrokeAlpha);
     const QRgb rgb = Color.rgb() & 0xFFFFFF;
@@ -683,6 +833,8 @@ void TPdfPaintEngine::DrawGlyphs(const QTransform& Matrix, const TPdfGlyphRun& R
     const double size = Run.Font->pixelSize();
     if (size <= 0)
         return;
+    TPdfSizedFont* sized = Run.WholePixelAdvances ? &FDocument.SizedFont(font, size) : nullptr;
+    const int number = sized ? sized->Number : FDocument.UseFontItself(font);
     std::string& out = FDocument.Content();
     TPdfDocument::TEmitted& emitted = FDocument.Emitted();
     if (!emitted.InText) {
@@ -690,49 +842,35 @@ void TPdfPaintEngine::DrawGlyphs(const QTransform& Matrix, const TPdfGlyphRun& R
         emitted.InText = true;
         emitted.LineKnown = false;
     }
-    if (emitted.Font != font.Number || emitted.FontSize != size) {
-        emitted.Font = font.Number;
+    if (emitted.Font != number || emitted.FontSize != size) {
+        emitted.Font = number;
         emitted.FontSize = size;
         out += "/F";
-        AppendPdfNumber(out, font.Number);
+        AppendPdfNumber(out, number);
         out += ' ';
         AppendPdfNumber(out, size);
         out += " Tf\n";
     }
-    static const char hex[] = "0123456789ABCDEF";
     int i = 0;
     while (i < Run.Count) {
         // Glyphs on one line of y share a text matrix; the others start anew.
         const double y = Run.Y ? Run.Y[i] : 0;
-        const QTransform text(Matrix.m11(), Matrix.m12(), -Matrix.m21(), -Matrix.m22(),
-                              Matrix.m11() * Run.X[i] + Matrix.m21() * y + Matrix.dx(),
-                              Matrix.m12() * Run.X[i] + Matrix.m22() * y + Matrix.dy());
-        const QTransform& line = emitted.Line;
-        if (emitted.LineKnown && text.m11() == line.m11() && text.m22() == line.m22() && text.m12() == 0 &&
-            text.m21() == 0 && line.m12() == 0 && line.m21() == 0 && text.m11() != 0 && text.m22() != 0) {
-            // The same orientation as the line before: a move from its start.
-            AppendPdfNumber(out, (text.dx() - line.dx()) / text.m11());
-            out += ' ';
-            AppendPdfNumber(out, (text.dy() - line.dy()) / text.m22());
-            out += " Td\n[<";
-            // Td moves by what was written, rounded: the line keeps that.
-            emitted.Line = QTransform(text.m11(), 0, 0, text.m22(),
-                                      line.dx() + RoundedThousandths((text.dx() - line.dx()) / text.m11()) * text.m11(),
-                                      line.dy() + RoundedThousandths((text.dy() - line.dy()) / text.m22()) * text.m22());
-        } else {
-            AppendMatrix(out, text);
-            out += " Tm\n[<";
-            emitted.Line = QTransform(RoundedThousandths(text.m11()), RoundedThousandths(text.m12()),
-                                      RoundedThousandths(text.m21()), RoundedThousandths(text.m22()),
-                                      RoundedThousandths(text.dx()), RoundedThousandths(text.dy()));
-            emitted.LineKnown = true;
-        }
+        const TPdfTextMatrix text{Matrix.m11(),
+                                  Matrix.m12(),
+                                  -Matrix.m21(),
+                                  -Matrix.m22(),
+                                  Matrix.m11() * Run.X[i] + Matrix.m21() * y + Matrix.dx(),
+                                  Matrix.m12() * Run.X[i] + Matrix.m22() * y + Matrix.dy()};
+        MoveTextLine(out, emitted, text);
+        TGlyphArrayWriter array(out);
         int j = i;
         for (; j < Run.Count; ++j) {
             if (j > i && Run.Y && Run.Y[j] != y)
                 break;
             const quint32 glyph = Run.Glyphs[j] & 0xFFFF;
-            const int32_t width = font.WidthOf(glyph);
+            // The font's own width also marks the glyph used for the subset.
+            const double fontWidth = font.WidthOf(glyph);
+            const double width = sized ? sized->WidthOf(glyph, *Run.Font) : fontWidth;
             std::u16string& shows = font.Text[glyph];
             if (shows.empty() && Run.Text) {
                 if (Run.TextOffsets)
@@ -741,23 +879,16 @@ void TPdfPaintEngine::DrawGlyphs(const QTransform& Matrix, const TPdfGlyphRun& R
                 else
                     shows.assign(1, Run.Text[j].unicode());
             }
-            out += hex[(glyph >> 12) & 15];
-            out += hex[(glyph >> 8) & 15];
-            out += hex[(glyph >> 4) & 15];
-            out += hex[glyph & 15];
+            array.Glyph(glyph);
             if (j + 1 < Run.Count && !(Run.Y && Run.Y[j + 1] != y)) {
                 // Where the next glyph stands, against where the font's
                 // advance would put it (thousandths of the em, leftwards).
                 const double wanted = (Run.X[j + 1] - Run.X[j]) * 1000 / size;
                 const double adjust = width - wanted;
-                if (std::abs(adjust) >= 0.05) {
-                    out += "> ";
-                    AppendPdfNumber(out, std::round(adjust * 10) / 10);
-                    out += " <";
-                }
+                if (std::abs(adjust) >= 0.05)
+                    array.Adjust(RoundHalfAway(adjust * 10));
             }
         }
-        out += ">] TJ\n";
         i = j;
     }
 }

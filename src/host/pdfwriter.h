@@ -79,6 +79,10 @@ struct TPdfGlyphRun {
     // One character per glyph when TextOffsets is null.
     const QChar* Text = nullptr;
     const int* TextOffsets = nullptr;
+    // The glyphs stand at their advances in Font rounded to whole pixels
+    // (or at spacings of the caller's, not the font's): they are written in
+    // a font whose widths are those rounded advances.
+    bool WholePixelAdvances = false;
 };
 
 class TPdfPaintEngine : public QPaintEngine {

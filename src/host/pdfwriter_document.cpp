@@ -33,7 +33,7 @@ void AppendInt(std::string& Out, int64_t Value)
 {
     char buffer[24];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, Value).ptr;
-    Out.append(buffer, end);
+    Out.append(buffer, size_t(end - buffer));
 }
 
 // One entry of a resource dictionary: " /F3 12 0 R".
@@ -160,25 +160,34 @@ int16_t ReadI16(const QByteArray& Table, int Offset)
 
 }  // namespace
 
+int64_t PdfThousandths(double Value)
+{
+    // Also false for NaN and the infinities.
+    if (!(std::abs(Value) < 1e12))
+        return 0;
+    // Half away from zero, as llround, without the library call: the part
+    // after the point, t - trunc(t), is exact.
+    const double scaled = Value * 1000;
+    int64_t whole = int64_t(scaled);
+    const double rest = scaled - double(whole);
+    if (rest >= 0.5)
+        ++whole;
+    else if (rest <= -0.5)
+        --whole;
+    return whole;
+}
+
+void AppendPdfThousandths(std::string& Out, int64_t Thousandths)
+{
+    char buffer[32];
+    char* const end = buffer + sizeof buffer;
+    const char* start = WritePdfThousandthsBefore(end, Thousandths);
+    Out.append(start, size_t(end - start));
+}
+
 void AppendPdfNumber(std::string& Out, double Value)
 {
-    if (!std::isfinite(Value) || std::abs(Value) >= 1e12)
-        Value = 0;
-    // Thousandths as a whole number, then written with its decimals.
-    int64_t thousandths = std::llround(Value * 1000);
-    if (thousandths < 0) {
-        Out += '-';
-        thousandths = -thousandths;
-    }
-    AppendInt(Out, thousandths / 1000);
-    int fraction = int(thousandths % 1000);
-    if (fraction == 0)
-        return;
-    char digits[4] = {'.', char('0' + fraction / 100), char('0' + fraction / 10 % 10), char('0' + fraction % 10)};
-    int length = 4;
-    while (digits[length - 1] == '0')
-        --length;
-    Out.append(digits, size_t(length));
+    AppendPdfThousandths(Out, PdfThousandths(Value));
 }
 
 // The start of a tiling pattern's dictionary: one cell of Width by Height
@@ -199,7 +208,7 @@ static std::string TilingPattern(int PaintType, double Width, double Height)
     return dictionary;
 }
 
-int32_t TPdfFont::WidthOf(quint32 Glyph)
+int32_t TPdfFont::MeasureWidth(quint32 Glyph)
 {
     if (Glyph >= Width.size()) {
         Width.resize(Glyph + 1, kUnknownWidth);
@@ -347,6 +356,16 @@ void TPdfDocument::NewPage(const TPdfPageSize& Page)
 
 TPdfFont& TPdfDocument::Font(const QRawFont& Raw, const void* Key)
 {
+    if (Key && Key == FLastFontKey)
+        return *FLastFont;
+    TPdfFont& font = FindFont(Raw, Key);
+    FLastFontKey = Key;
+    FLastFont = &font;
+    return font;
+}
+
+TPdfFont& TPdfDocument::FindFont(const QRawFont& Raw, const void* Key)
+{
     if (Key) {
         const auto found = FFontByKey.find(Key);
         if (found != FFontByKey.end())
@@ -361,14 +380,52 @@ TPdfFont& TPdfDocument::Font(const QRawFont& Raw, const void* Key)
     if (!font) {
         auto made = std::make_unique<TPdfFont>();
         made->Raw = Raw;
-        made->Number = int(FFonts.size()) + 1;
-        made->Object = NewObject();
+        made->Number = ++FFontNumbers;
         font = made.get();
         FFonts.push_back(std::move(made));
     }
     if (Key)
         FFontByKey.emplace(Key, font);
     return *font;
+}
+
+int TPdfDocument::UseFontItself(TPdfFont& Font)
+{
+    if (Font.Object == 0)
+        Font.Object = NewObject();
+    return Font.Number;
+}
+
+TPdfSizedFont& TPdfDocument::SizedFont(TPdfFont& Font, double Size)
+{
+    if (FLastSizedBase == &Font && FLastSized->Size == Size)
+        return *FLastSized;
+    TPdfSizedFont* sized = nullptr;
+    for (const auto& candidate : Font.Sized)
+        if (candidate->Size == Size)
+            sized = candidate.get();
+    if (!sized) {
+        auto made = std::make_unique<TPdfSizedFont>();
+        made->Size = Size;
+        made->Number = ++FFontNumbers;
+        made->Object = NewObject();
+        sized = made.get();
+        Font.Sized.push_back(std::move(made));
+    }
+    FLastSizedBase = &Font;
+    FLastSized = sized;
+    return *sized;
+}
+
+double TPdfSizedFont::MeasureWidth(quint32 Glyph, const QRawFont& Raw)
+{
+    if (Glyph >= Width.size())
+        Width.resize(Glyph + 1, kUnknownWidth);
+    // The advance as the device context rounds it.
+    const QList<QPointF> advances = Raw.advancesForGlyphIndexes(QList<quint32>{Glyph}, QRawFont::UseDesignMetrics);
+    const double pixels = advances.isEmpty() ? 0 : double(std::lround(advances.first().x()));
+    Width[Glyph] = PdfThousandths(Size > 0 ? pixels * 1000 / Size : 0);
+    return double(Width[Glyph]) / 1000;
 }
 
 std::string TPdfDocument::PixelMatrix() const
@@ -623,34 +680,53 @@ void TPdfDocument::WriteFont(TPdfFont& Font)
     text += " 0 R >>\nendobj\n";
     Write(text);
 
-    const int cidFont = NewObject();
-    BeginObject(cidFont);
-    text = "<< /Type /Font /Subtype ";
-    text += cff ? "/CIDFontType0" : "/CIDFontType2";
-    text += " /BaseFont /" + name +
-            " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor ";
-    AppendInt(text, descriptor);
-    text += " 0 R";
+    std::string cidFontStart = "<< /Type /Font /Subtype ";
+    cidFontStart += cff ? "/CIDFontType0" : "/CIDFontType2";
+    cidFontStart += " /BaseFont /" + name +
+                    " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor ";
+    AppendInt(cidFontStart, descriptor);
+    cidFontStart += " 0 R";
     if (!cff)
-        text += " /CIDToGIDMap /Identity";
-    text += " /DW 0 /W [";
-    for (size_t i = 0; i < used.size();) {
-        size_t j = i + 1;
-        while (j < used.size() && used[j] == used[j - 1] + 1)
-            ++j;
-        text += ' ';
-        AppendInt(text, used[i]);
-        text += " [";
-        for (size_t k = i; k < j; ++k) {
-            if (k > i)
-                text += ' ';
-            AppendInt(text, Font.Width[used[k]]);
+        cidFontStart += " /CIDToGIDMap /Identity";
+    cidFontStart += " /DW 0 /W [";
+    const std::string type0Start =
+        "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts [";
+    // The Unicode map, the same for every size.
+    const int toUnicode = NewObject();
+    std::string type0End = " 0 R] /ToUnicode ";
+    AppendInt(type0End, toUnicode);
+    type0End += " 0 R >>\nendobj\n";
+
+    // The font itself, with its own widths, when text was drawn in it.
+    if (Font.Object != 0) {
+        const int cidFont = NewObject();
+        BeginObject(cidFont);
+        text = cidFontStart;
+        for (size_t i = 0; i < used.size();) {
+            size_t j = i + 1;
+            while (j < used.size() && used[j] == used[j - 1] + 1)
+                ++j;
+            text += ' ';
+            AppendInt(text, used[i]);
+            text += " [";
+            for (size_t k = i; k < j; ++k) {
+                if (k > i)
+                    text += ' ';
+                AppendInt(text, Font.Width[used[k]]);
+            }
+            text += ']';
+            i = j;
         }
-        text += ']';
-        i = j;
+        text += " ] >>\nendobj\n";
+        Write(text);
+        BeginObject(Font.Object);
+        text = type0Start;
+        AppendInt(text, cidFont);
+        text += type0End;
+        Write(text);
     }
-    text += " ] >>\nendobj\n";
-    Write(text);
+    for (const auto& sized : Font.Sized)
+        WriteSizedFont(*sized, cidFontStart, type0Start, type0End);
 
     std::string cmap =
         "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo << /Registry (Adobe) "
@@ -682,15 +758,41 @@ void TPdfDocument::WriteFont(TPdfFont& Font)
         cmap += "endbfchar\n";
     }
     cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    const int toUnicode = NewObject();
     WriteStream(toUnicode, std::string(), cmap.data(), cmap.size());
+}
 
-    BeginObject(Font.Object);
-    text = "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts [";
+void TPdfDocument::WriteSizedFont(const TPdfSizedFont& Sized, const std::string& CidFontStart,
+                                  const std::string& Type0Start, const std::string& Type0End)
+{
+    const int cidFont = NewObject();
+    BeginObject(cidFont);
+    std::string text = CidFontStart;
+    const auto known = [&Sized](size_t Glyph) { return Sized.Width[Glyph] != TPdfSizedFont::kUnknownWidth; };
+    size_t glyph = 0;
+    while (glyph < Sized.Width.size()) {
+        if (!known(glyph)) {
+            ++glyph;
+            continue;
+        }
+        // A run of consecutive glyphs: first [w w ...].
+        const size_t first = glyph;
+        text += ' ';
+        AppendInt(text, int64_t(first));
+        text += " [";
+        for (; glyph < Sized.Width.size() && known(glyph); ++glyph) {
+            if (glyph > first)
+                text += ' ';
+            AppendPdfThousandths(text, Sized.Width[glyph]);
+        }
+        text += ']';
+    }
+    text += " ] >>\nendobj\n";
+    Write(text);
+
+    BeginObject(Sized.Object);
+    text = Type0Start;
     AppendInt(text, cidFont);
-    text += " 0 R] /ToUnicode ";
-    AppendInt(text, toUnicode);
-    text += " 0 R >>\nendobj\n";
+    text += Type0End;
     Write(text);
 }
 
@@ -716,7 +818,10 @@ bool TPdfDocument::Finish()
     if (!FFonts.empty()) {
         FBuffer += " /Font <<";
         for (const auto& font : FFonts) {
-            AppendResource(FBuffer, "F", font->Number, font->Object);
+            if (font->Object != 0)
+                AppendResource(FBuffer, "F", font->Number, font->Object);
+            for (const auto& sized : font->Sized)
+                AppendResource(FBuffer, "F", sized->Number, sized->Object);
         }
         FBuffer += " >>";
     }

@@ -847,12 +847,28 @@ bool TIvoIvoFile::ReadBytes(void* Buffer, int64_t Count)
     return true;
 }
 
+namespace {
+
+// A field of fixed size from the page's window when it holds the whole
+// field: a copy the compiler sees the size of, not a call of ReadBytes.
+template <class T>
+bool ReadFromWindow(const QByteArray& Window, qsizetype& Position, T& Value)
+{
+    if (Window.size() - Position < qsizetype(sizeof(T)))
+        return false;
+    std::memcpy(&Value, Window.constData() + Position, sizeof(T));
+    Position += qsizetype(sizeof(T));
+    return true;
+}
+
+}  // namespace
+
 int16_t TIvoIvoFile::ReadType() { return ReadSmallInt(); }
 
 TRect TIvoIvoFile::ReadRect()
 {
     int16_t v[4] = {0, 0, 0, 0};
-    if (!ReadBytes(v, sizeof(v)))
+    if (!(FWindowOpen && !FReadFailed && ReadFromWindow(FWindow, FWindowPos, v)) && !ReadBytes(v, sizeof(v)))
         return TRect{};
     return TRect{v[0], v[1], v[2], v[3]};
 }
@@ -860,18 +876,24 @@ TRect TIvoIvoFile::ReadRect()
 uint16_t TIvoIvoFile::ReadWord()
 {
     uint16_t v = 0;
+    if (FWindowOpen && !FReadFailed && ReadFromWindow(FWindow, FWindowPos, v))
+        return v;
     return ReadBytes(&v, 2) ? v : 0;
 }
 
 int16_t TIvoIvoFile::ReadSmallInt()
 {
     int16_t v = 0;
+    if (FWindowOpen && !FReadFailed && ReadFromWindow(FWindow, FWindowPos, v))
+        return v;
     return ReadBytes(&v, 2) ? v : 0;
 }
 
 int32_t TIvoIvoFile::ReadLongInt()
 {
     int32_t v = 0;
+    if (FWindowOpen && !FReadFailed && ReadFromWindow(FWindow, FWindowPos, v))
+        return v;
     return ReadBytes(&v, 4) ? v : 0;
 }
 
@@ -891,10 +913,21 @@ QString TIvoIvoFile::ReadString()
         FReadFailed = true;
         return QString();
     }
+    if (version >= 5.0f) {
+        // UTF-16 read straight into a string kept per thread and handed out
+        // shared: once the caller has dropped the last one (a record does
+        // after it is played), the next is read into the same storage
+        // without allocating. An odd last byte is skipped.
+        thread_local QString reused;
+        QString& text = reused;
+        text.resize(n / 2);
+        char odd = 0;
+        if (!ReadBytes(text.data(), int64_t(n / 2) * 2) || (n % 2 != 0 && !ReadBytes(&odd, 1)))
+            return QString();
+        return text;
+    }
     QByteArray bytes(n, Qt::Uninitialized);
     ReadBytes(bytes.data(), n);
-    if (version >= 5.0f)
-        return QString(reinterpret_cast<const QChar*>(bytes.constData()), n / 2);
     return IvoAnsiToString(bytes.constData(), n);
 }
 

@@ -6,6 +6,7 @@
 
 #include "host/devicecontext.h"
 #include "host/pdfwriter.h"
+#include "host/pdfwriter_document.h"
 #include "host/sysutils.h"
 
 #include <QBuffer>
@@ -16,6 +17,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +77,62 @@ void ExpectSound(const QString& Pdf)
 {
     const TToolResult check = RunTool("qpdf", {QStringLiteral("--check"), Pdf});
     EXPECT_EQ(check.ExitCode, 0) << qPrintable(check.Out);
+}
+
+// Content-stream numbers: thousandths, half away from zero, no trailing
+// zeros, no exponent; what cannot be written (NaN, infinities, a trillion
+// and more) is written as 0.
+TEST(PdfNumber, IsWrittenToThousandthsWithoutTrailingZeros)
+{
+    const struct {
+        double Value;
+        const char* Written;
+    } cases[] = {
+        {0, "0"},
+        {-0.0, "0"},
+        {1, "1"},
+        {-1, "-1"},
+        {100, "100"},
+        {0.5, "0.5"},
+        {-0.12, "-0.12"},
+        {12.3, "12.3"},
+        {1.001, "1.001"},
+        {0.005, "0.005"},
+        {0.0004, "0"},
+        {-0.0004, "0"},
+        {0.0006, "0.001"},
+        {-0.0006, "-0.001"},
+        {0.9996, "1"},
+        {-0.9996, "-1"},
+        {123456.789, "123456.789"},
+        {999999999999.0, "999999999999"},
+        {1e12, "0"},
+        {-1e12, "0"},
+        {std::numeric_limits<double>::quiet_NaN(), "0"},
+        {std::numeric_limits<double>::infinity(), "0"},
+        {-std::numeric_limits<double>::infinity(), "0"},
+    };
+    for (const auto& c : cases) {
+        std::string out = "x";
+        AppendPdfNumber(out, c.Value);
+        EXPECT_EQ(out, std::string("x") + c.Written) << c.Value;
+    }
+}
+
+// Halves of a thousandth, and the numbers on either side of them, round as
+// std::llround does.
+TEST(PdfNumber, RoundsHalvesAwayFromZero)
+{
+    for (int k = -20001; k <= 20001; ++k) {
+        const double half = k * 0.0005;
+        for (const double value : {half, std::nextafter(half, -1e9), std::nextafter(half, 1e9)}) {
+            ASSERT_EQ(PdfThousandths(value), std::llround(value * 1000)) << value;
+            std::string written;
+            AppendPdfNumber(written, value);
+            const long long thousandths = std::llround(value * 1000);
+            ASSERT_EQ(std::stod(written), double(thousandths) / 1000) << value << " as " << written;
+        }
+    }
 }
 
 class PdfWriter : public ::testing::Test {
@@ -247,6 +307,76 @@ void DrawSample(Device& D)
 }
 
 // What pdftoppm shows of a page is what the image device draws.
+// Glyph codes go into the content stream as bytes: codes holding the
+// bytes of a string's delimiters, its escape or a carriage return (every
+// printable ASCII character's glyph, in faces of three designs) read back
+// as drawn.
+TEST_F(PdfWriter, EveryPrintableCharacterReadsBack)
+{
+    QString printable;
+    for (char16_t c = 0x21; c < 0x7F; ++c)
+        printable += QChar(c);
+    const char* faces[] = {"Arial", "Times New Roman", "Courier New"};
+    const QString file = Path("printable.pdf");
+    {
+        TPdfDevice pdf(file, 300, 2100, 2970, pdfPortrait);
+        int y = 300;
+        for (const char* face : faces) {
+            pdf.SelectObject(Font(30, face));
+            pdf.TextOut(100, y, printable);
+            y += 100;
+        }
+        pdf.EndDoc();
+    }
+    ExpectSound(file);
+    const QString text = RunTool("pdftotext", {file, QStringLiteral("-")}).Out;
+    const QStringList read = text.split(u'\n', Qt::SkipEmptyParts).filter(QRegularExpression(QStringLiteral("\\S")));
+    ASSERT_EQ(read.size(), qsizetype(std::size(faces))) << qPrintable(text);
+    for (const QString& line : read)
+        EXPECT_EQ(line.trimmed().toStdString(), printable.toStdString());
+}
+
+// The device context sets text at whole-pixel advances; each glyph of a
+// long run stands exactly there, not drifting by the rounding of the
+// adjustments between glyphs. (At 72 pixels per inch a pixel is a point,
+// the unit pdftotext gives word boxes in.)
+TEST_F(PdfWriter, GlyphsStandAtTheDeviceContextsWholePixelAdvances)
+{
+    const struct {
+        int Height;
+        const char* Face;
+        const char* Before;  // the text before the last word
+    } cases[] = {
+        {60, "Arial", "ilililililililililililililililil "},
+        {37, "Times New Roman", "0123456789012345678901234 "},
+        {29, "Arial", "Wamwamwamwamwamwamwamwam "},
+    };
+    const QString file = Path("advances.pdf");
+    std::vector<double> expected;
+    {
+        TPdfDevice pdf(file, 72, 2100, 2970, pdfPortrait);
+        int y = 40;
+        for (const auto& c : cases) {
+            pdf.SelectObject(Font(c.Height, c.Face));
+            const QString before = QLatin1String(c.Before);
+            pdf.TextOut(30, y, before + QStringLiteral("Z"));
+            expected.push_back(30 + pdf.GetTextExtentPoint(before).cx);
+            y += 2 * c.Height;
+        }
+        pdf.EndDoc();
+    }
+    ExpectSound(file);
+    ExpectEmbeddedSubsets(file);
+    const QString boxes = RunTool("pdftotext", {QStringLiteral("-bbox"), file, QStringLiteral("-")}).Out;
+    const QRegularExpression last(QStringLiteral("<word xMin=\"([0-9.]+)\"[^>]*>Z</word>"));
+    std::vector<double> found;
+    for (auto match = last.globalMatch(boxes); match.hasNext();)
+        found.push_back(match.next().captured(1).toDouble());
+    ASSERT_EQ(found.size(), expected.size()) << qPrintable(boxes);
+    for (size_t i = 0; i < found.size(); ++i)
+        EXPECT_NEAR(found[i], expected[i], 0.002) << cases[i].Before;
+}
+
 TEST_F(PdfWriter, RendersAsTheImageDeviceDraws)
 {
     const QString file = Path("render.pdf");

@@ -411,6 +411,30 @@ TEST(PageFilePlayer, ApplicationRecordsPlayThroughTheFirstHandlerOfTheirCode)
     EXPECT_EQ(PageRecords(file, 1).last(), QStringLiteral("Unknown 1000"));
 }
 
+// Strings are read into storage the reader reuses; strings a handler keeps
+// stay as they were read, whatever is read after them.
+TEST(PageFilePlayer, StringsAHandlerKeepsStayAsTheyWereRead)
+{
+    static QStringList kept;
+    const QStringList written = {QStringLiteral("a longer first string"), QStringLiteral("short"), QString(),
+                                 QStringLiteral("the last and longest of the four strings")};
+    IvoAddRecordType(1300, [](HDC, TIvoIvoFile& f) {
+        for (int i = 0; i < 4; ++i)
+            kept << f.ReadString();
+    });
+    TIvoIvoFile file;
+    Begin(file);
+    file.WriteType(1300);
+    for (const QString& text : written)
+        file.WriteString(text);
+    file.Textout(0, 0, QStringLiteral("after"));
+    file.EndDoc();
+    TImageDevice device(8, 8);
+    file.PlayPage(&device, 1);
+    file.PlayPage(&device, 1);
+    EXPECT_EQ(kept, written + written);
+}
+
 TEST(PageFilePlayer, HandlerReadingPastTheEndEndsThePage)
 {
     static int calls = 0;
