@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -210,7 +211,19 @@ void TIvoFieldReader::FullRect(const char*, TRect& Full, const TRect& Rect)
 
 // --- TIvoIvoFile: life ---
 
-TIvoIvoFile::TIvoIvoFile() : FUserStream(std::make_unique<TMemoryStream>())
+namespace {
+
+// Serials are unique in the process, so that a file made where another one
+// was destroyed never passes for it.
+uint64_t NewObjectTableSerial()
+{
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
+}  // namespace
+
+TIvoIvoFile::TIvoIvoFile() : FObjectTableSerial(NewObjectTableSerial()), FUserStream(std::make_unique<TMemoryStream>())
 {
     const int ppi = TApplication::ScreenPixelsPerInch();
     IvoFileInfo.PixelsPerInchX = uint16_t(ppi);
@@ -230,7 +243,7 @@ void TIvoIvoFile::Clear()
     FLastFont = FLastPen = FLastBrush = -1;
     ForgetDeviceState();
     FObjects.clear();
-    ++FObjectTableSerial;
+    FObjectTableSerial = NewObjectTableSerial();
     FObjectIndex.clear();
     FUserStream->Clear();
     FPageRecords.clear();

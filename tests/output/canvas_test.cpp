@@ -5,6 +5,7 @@
 #include "host/sysutils.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -115,6 +116,38 @@ TEST(IvoCanvas, AFontChangeIsRecordedOnce)
     EXPECT_EQ(PlayedCalls(file, 1),
               (QStringList{QStringLiteral("SetLogFont Times New Roman 8"), QStringLiteral("SetPen 3")}));
     EXPECT_EQ(file.Objects().size(), 2u);
+}
+
+// The canvas selects the entry it recorded a font in again while nothing
+// changed; a font selected in the file by someone else, and the file begun
+// anew (its object table emptied), make it describe the font again.
+TEST(IvoCanvas, AFontRecordedAgainAfterTheFileChangedIsTheCanvasFont)
+{
+    TIvoOutput output;
+    TFont times;
+    times.SetName(QStringLiteral("Times New Roman"));
+    TFont courier;
+    courier.SetName(QStringLiteral("Courier New"));
+    const QStringList expected{QStringLiteral("SetLogFont Courier New 8"), QStringLiteral("Textout"),
+                               QStringLiteral("SetLogFont Times New Roman 8"), QStringLiteral("Textout")};
+    RecordInto(output, adPreview);
+    TIvoCanvas& canvas = output.IvoCanvas();
+    TIvoIvoFile& file = *output.IvoFile();
+    canvas.SetFont(times);
+    canvas.Textout(1, 1, QStringLiteral("x"));
+    for (int document = 0; document < 2; ++document) {
+        SCOPED_TRACE(document);
+        if (document == 1)
+            file.BeginDoc();  // the same file, its entries numbered from 0 again
+        file.SetFont(courier);
+        canvas.Textout(1, 1, QStringLiteral("x"));
+        canvas.SetFont(times);
+        canvas.Textout(1, 1, QStringLiteral("x"));
+        file.EndDoc();
+        QStringList calls = PlayedCalls(file, 1);
+        calls.replaceInStrings(QRegularExpression(QStringLiteral("^Textout.*")), QStringLiteral("Textout"));
+        EXPECT_EQ(calls.mid(calls.size() - 4), expected);
+    }
 }
 
 TEST(IvoCanvas, NewPagesCarryTheOutputsPrinterSetupAndProgress)
