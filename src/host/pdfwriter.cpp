@@ -91,18 +91,6 @@ void AppendMatrix(std::string& Out, const QTransform& M)
     AppendPdfNumber(Out, M.dy());
 }
 
-// Half away from zero, as std::round; Value's magnitude is far below 2^62.
-int64_t RoundHalfAway(double Value)
-{
-    int64_t whole = int64_t(Value);
-    const double rest = Value - double(whole);
-    if (rest >= 0.5)
-        ++whole;
-    else if (rest <= -0.5)
-        --whole;
-    return whole;
-}
-
 // Writes a line's glyph codes, and the adjustments between them, through a
 // buffer of its own: one append to the content stream per stretch of the
 // line rather than several per glyph. The codes go in literal strings, two
@@ -886,7 +874,7 @@ void TPdfPaintEngine::DrawGlyphs(const QTransform& Matrix, const TPdfGlyphRun& R
                 const double wanted = (Run.X[j + 1] - Run.X[j]) * 1000 / size;
                 const double adjust = width - wanted;
                 if (std::abs(adjust) >= 0.05)
-                    array.Adjust(RoundHalfAway(adjust * 10));
+                    array.Adjust(PdfRoundHalfAway(adjust * 10));
             }
         }
         i = j;

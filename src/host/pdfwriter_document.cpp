@@ -165,16 +165,7 @@ int64_t PdfThousandths(double Value)
     // Also false for NaN and the infinities.
     if (!(std::abs(Value) < 1e12))
         return 0;
-    // Half away from zero, as llround, without the library call: the part
-    // after the point, t - trunc(t), is exact.
-    const double scaled = Value * 1000;
-    int64_t whole = int64_t(scaled);
-    const double rest = scaled - double(whole);
-    if (rest >= 0.5)
-        ++whole;
-    else if (rest <= -0.5)
-        --whole;
-    return whole;
+    return PdfRoundHalfAway(Value * 1000);
 }
 
 void AppendPdfThousandths(std::string& Out, int64_t Thousandths)

@@ -26,6 +26,20 @@ class QIODevice;
 #pragma GCC visibility push(default)
 namespace ivo {
 
+// Value rounded half away from zero, as std::llround, without the library
+// call: the part after the point, v - trunc(v), is exact. Value's magnitude
+// must be far below 2^62.
+inline int64_t PdfRoundHalfAway(double Value)
+{
+    int64_t whole = int64_t(Value);
+    const double rest = Value - double(whole);
+    if (rest >= 0.5)
+        ++whole;
+    else if (rest <= -0.5)
+        --whole;
+    return whole;
+}
+
 // Numbers as content streams write them: at most three decimals, no
 // exponent, no trailing zeros.
 void AppendPdfNumber(std::string& Out, double Value);
