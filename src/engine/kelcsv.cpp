@@ -1,11 +1,16 @@
 #include "engine/kelcsv.h"
 
+#include "host/formatting.h"
 #include "host/sysutils.h"
 #include "labels/kelctrl.h"
+#include "values/kelvar.h"
 
+#include <QLocale>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ivo {
 
@@ -23,31 +28,157 @@ std::vector<TKelLabel*> ValueLabels(const TKelBand& Band)
     return labels;
 }
 
-// How much of the two labels' common span across the page they share: a
-// caption over its column shares most, a title over the whole page little.
+int SharedWidth(const TControl& A, const TControl& B)
+{
+    return std::min(A.Left() + A.Width(), B.Left() + B.Width()) - std::max(A.Left(), B.Left());
+}
+
+// How much of the two labels' common span across the page they share.
 double Overlap(const TControl& A, const TControl& B)
 {
-    const int shared = std::min(A.Left() + A.Width(), B.Left() + B.Width()) - std::max(A.Left(), B.Left());
+    const int shared = SharedWidth(A, B);
     const int spanned = std::max(A.Left() + A.Width(), B.Left() + B.Width()) - std::min(A.Left(), B.Left());
     return shared > 0 && spanned > 0 ? double(shared) / spanned : 0;
 }
 
-QString CaptionOf(const TKelLabel& Column, const std::vector<const TKelBand*>& HeadBands)
+// A header text stands over a detail label when at least half of the
+// narrower of the two lies over the other.
+bool StandsOver(const TControl& Text, const TControl& Label)
+{
+    const int narrower = std::min(Text.Width(), Label.Width());
+    return narrower > 0 && 2 * SharedWidth(Text, Label) >= narrower;
+}
+
+// The labels of the detail band that show something a header may name:
+// all but lines, shapes and dividers.
+std::vector<const TControl*> ShownLabels(const TKelBand& Band)
+{
+    std::vector<const TControl*> labels;
+    for (TControl* control : Band.Labels())
+        if (!dynamic_cast<TKelLine*>(control) && !dynamic_cast<TKelShape*>(control) &&
+            !dynamic_cast<TKelVerticalDivider*>(control))
+            labels.push_back(control);
+    return labels;
+}
+
+// The name of what a column shows: the data field a variable reads, else
+// the variable's or total's name, else the label's.
+QString ValueName(const TKelLabel& Column)
+{
+    TKelVar* variable = nullptr;
+    if (const auto* value = dynamic_cast<const TKelTVLabel*>(&Column))
+        variable = value->Variable();
+    else if (const auto* total = dynamic_cast<const TKelTotalvarLabel*>(&Column))
+        variable = total->TotalVariable();
+    if (const auto* field = dynamic_cast<const TKelDBVar*>(variable); field && !field->DataField().isEmpty())
+        return field->DataField();
+    return variable ? variable->Name() : Column.Name();
+}
+
+// The caption of a column: the header text standing over it and over no
+// other label of the detail band (a title over several columns names none),
+// the one whose span matches the column's best; else the name of its value.
+QString CaptionOf(const TKelLabel& Column, const std::vector<const TControl*>& Shown,
+                  const std::vector<const TKelBand*>& HeadBands)
 {
     const TKelTextLabel* best = nullptr;
     double bestOverlap = 0;
     for (const TKelBand* band : HeadBands)
         for (TControl* control : band->Labels()) {
             const auto* text = dynamic_cast<const TKelTextLabel*>(control);
-            if (!text)
+            if (!text || text->Caption().trimmed().isEmpty() || !StandsOver(*text, Column))
                 continue;
+            const bool overOthers = std::any_of(Shown.begin(), Shown.end(), [&](const TControl* Label) {
+                return Label != &Column && StandsOver(*text, *Label);
+            });
             const double overlap = Overlap(Column, *text);
-            if (overlap > bestOverlap) {
+            if (!overOthers && overlap > bestOverlap) {
                 best = text;
                 bestOverlap = overlap;
             }
         }
-    return best ? best->Caption().trimmed() : Column.Name();
+    return best ? best->Caption().trimmed() : ValueName(Column);
+}
+
+// A number as data: a point for decimals and no grouping; as many decimals
+// as the column's format shows, every one the value has when it shows no
+// fixed number of them.
+QString NumberText(double Value, const TKelRootFormat* Format)
+{
+    int decimals = -1;
+    if (Format) {
+        const QString picture = Format->DisplayFormat().section(u';', 0, 0);
+        const qsizetype point = picture.indexOf(u'.');
+        if (!picture.isEmpty() && point >= 0) {
+            decimals = 0;
+            for (qsizetype i = point + 1; i < picture.size() && (picture[i] == u'0' || picture[i] == u'#'); ++i)
+                ++decimals;
+        } else if (!picture.isEmpty() && picture.contains(u'0')) {
+            decimals = 0;
+        } else if (Format->FloatFormat() == ffFixed || Format->FloatFormat() == ffNumber ||
+                   Format->FloatFormat() == ffCurrency) {
+            decimals = std::clamp(Format->Digits(), 0, 18);
+        }
+    }
+    if (!std::isfinite(Value))
+        return QString();
+    const QString text = decimals < 0 ? QString::number(Value, 'f', QLocale::FloatingPointShortest)
+                                      : QString::number(Value, 'f', decimals);
+    // No "-0.00".
+    return QString(text).remove(QRegularExpression(QStringLiteral("^-(?=[0.]*$)")));
+}
+
+// A date and time in ISO 8601: the date alone at midnight, the time alone
+// without a date.
+QString DateTimeText(TDateTime Value)
+{
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, milli = 0;
+    DecodeDate(Value, year, month, day);
+    DecodeTime(Value, hour, minute, second, milli);
+    const QString date = QStringLiteral("%1-%2-%3")
+                             .arg(year, 4, 10, QLatin1Char('0'))
+                             .arg(month, 2, 10, QLatin1Char('0'))
+                             .arg(day, 2, 10, QLatin1Char('0'));
+    const QString time = QStringLiteral("%1:%2:%3")
+                             .arg(hour, 2, 10, QLatin1Char('0'))
+                             .arg(minute, 2, 10, QLatin1Char('0'))
+                             .arg(second, 2, 10, QLatin1Char('0'));
+    if (std::trunc(double(Value)) == 0 && double(Value) != 0)
+        return time;
+    if (hour == 0 && minute == 0 && second == 0)
+        return date;
+    return date + u'T' + time;
+}
+
+// The value a column shows, as data: numbers and dates from the value
+// itself, everything else as the label prints it.
+QString ColumnValue(TKelLabel& Column)
+{
+    TKelData* data = nullptr;
+    const TKelRootFormat* format = nullptr;
+    if (auto* value = dynamic_cast<TKelTVLabel*>(&Column)) {
+        if (value->Variable() && value->Variable()->Initialized())
+            data = value->Variable()->Data();
+        format = value->DataFormat();
+    } else if (auto* total = dynamic_cast<TKelTotalvarLabel*>(&Column)) {
+        if (TKelTotalvar* variable = total->TotalVariable(); variable && variable->Initialized())
+            data = variable->Getlevel(total->PrintLevel(), total->TotalType());
+        format = total->DataFormat();
+    }
+    if (!data)
+        return Column.ValueText();
+    switch (data->DataType()) {
+    case dtypeInteger:
+        return data->IsNull() ? QString() : QString::number(data->AsInteger());
+    case dtypeFloat:
+        return data->IsNull() ? QString() : NumberText(data->AsFloat(), format);
+    case dtypeCurrency:
+        return data->IsNull() ? QString() : NumberText(data->AsCurrency().ToDouble(), format);
+    case dtypeDateTime:
+        return data->IsNull() ? QString() : DateTimeText(data->AsDateTime());
+    default:
+        return Column.ValueText();
+    }
 }
 
 }  // namespace
@@ -78,8 +209,19 @@ TKelCsvCollector::TKelCsvCollector(TKelPage& Page)
         heads.push_back(Page.PageHead());
     if (Page.Head())
         heads.push_back(Page.Head());
-    for (const TKelLabel* column : FColumns)
-        FHeader << CaptionOf(*column, heads);
+    for (const TKelGroup* group : Page.Groups())
+        if (group && group->Header())
+            heads.push_back(group->Header());
+    const std::vector<const TControl*> shown = ShownLabels(FBand);
+    for (const TKelLabel* column : FColumns) {
+        // Two columns of one name would be one to a database: the later
+        // ones are numbered.
+        const QString caption = CaptionOf(*column, shown, heads);
+        QString unique = caption;
+        for (int n = 2; FHeader.contains(unique); ++n)
+            unique = caption + QStringLiteral("_%1").arg(n);
+        FHeader << unique;
+    }
     FBand.OnAfterPrint = [this](TKelBand* Band) {
         TakeRow();
         if (FFormAfterPrint)
@@ -106,7 +248,7 @@ void TKelCsvCollector::TakeRow()
         return;
     QStringList row;
     for (TKelLabel* column : FColumns)
-        row << column->ValueText();
+        row << ColumnValue(*column);
     FRows.push_back(row);
 }
 

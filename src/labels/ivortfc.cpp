@@ -255,8 +255,25 @@ int32_t TKelRichTextLabel::PrintHeight(TKelLabelPage* Page, int32_t Space, int32
     return reached;
 }
 
-void TKelRichTextLabel::PrintRtf(TKelLabelPage*, TKelLabelRtf&, int32_t)
+// The document goes to the writer whole, in the column of the label's box.
+void TKelRichTextLabel::PrintRtf(TKelLabelPage*, TKelLabelRtf& Rtf, int32_t PrintRow)
 {
+    if (!GetPrintOk())
+        return;
+    if (!RtfPrint()) {
+        SetEndPrint(true);
+        return;
+    }
+    if (PrintRow != RtfRow())
+        return;
+    BeforePrint();
+    if (ActiveVariable()) {
+        const QByteArray document = FVariable->AsStream().Data();
+        const auto twips = [this](int32_t Pixels) { return int32_t(Round(double(Pixels) / GetPPI() * 1440)); };
+        const int32_t margin = BorderMargin();
+        Rtf.RichText(document, *Font(), FSetDefaultFont, twips(Left() + margin), twips(Width() - 2 * margin));
+    }
+    AfterPrint();
     SetEndPrint(true);
 }
 

@@ -33,7 +33,8 @@ public:
     int32_t PrintHeight(TKelLabelPage* Page, int32_t Space, int32_t Taking) override;
     int32_t SpendHeight(TKelLabelPage* Page, int32_t Space) override;
     int32_t PrintProgress() const override { return FRtfDraw->Position(); }
-    // Rich-text runs leave the label out.
+    // Rich-text runs get the document's paragraphs below the band's row,
+    // in the column of the label's box.
     void PrintTab(TKelLabelPage* Page, TKelLabelRtf& Rtf, int32_t PrintRow) override {}
     void PrintRtf(TKelLabelPage* Page, TKelLabelRtf& Rtf, int32_t PrintRow) override;
     void PrintLabel(TIvoCanvas& IvoCanvas, const TRect& Rect, int32_t Space) override;

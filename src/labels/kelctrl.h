@@ -104,6 +104,14 @@ public:
     virtual void Tab() = 0;
     virtual void SetFont(const TFont& Font) = 0;
     virtual void TextOut(const QString& Text) = 0;
+    // A rich-text document (RTF, or plain text) as paragraphs of its own
+    // below the current one, in a column XPos twips from the margin and
+    // Width twips wide. Text without a font of its own takes Font when
+    // UseFont is set. A writer that cannot keep rich text leaves it out.
+    virtual void RichText(const QByteArray& /*Document*/, const TFont& /*Font*/, bool /*UseFont*/,
+                          int32_t /*XPos*/, int32_t /*Width*/)
+    {
+    }
 
 protected:
     ~TKelLabelRtf() = default;
@@ -583,8 +591,7 @@ public:
 
     void Notification(TComponent* AComponent, TOperation Operation) override;
     void PrintLabel(TIvoCanvas& IvoCanvas, const TRect& Rect, int32_t Space) override;
-    void PrintTab(TKelLabelPage* Page, TKelLabelRtf& Rtf, int32_t PrintRow) override {}
-    // "Y" or "N" at a tab of its own.
+    // "Y" or "N" at its tab stop, which PrintTab defines as for text.
     void PrintRtf(TKelLabelPage* Page, TKelLabelRtf& Rtf, int32_t PrintRow) override;
 
     // The value shown: the variable's, or true without one.

@@ -332,16 +332,6 @@ void TKelCheckLabel::PrintRtf(TKelLabelPage*, TKelLabelRtf& Rtf, int32_t PrintRo
     TFontStyles style = plain.Style();
     plain.SetStyle(style.Exclude(fsUnderline));
     Rtf.SetFont(plain);
-    int32_t position = Left();
-    int kind = 0;
-    if (AlignHorizontal() == laCenter) {
-        position = Left() + Width() / 2;
-        kind = 1;
-    } else if (AlignHorizontal() == laRight) {
-        position = Left() + Width();
-        kind = 2;
-    }
-    Rtf.DefineTab(int32_t(Round(double(position) / GetPPI() * 1440)), kind);
     Rtf.Tab();
     Rtf.SetFont(*Font());
     // Without a variable the mark prints on the page, so the text says so too.

@@ -301,9 +301,18 @@ void TIvoHtmlExportFilter::Picture(
     TImageDevice image(pixelsWide, pixelsHigh, resolution, resolution);
     Draw(image, ivo::Rect(0, 0, pixelsWide, pixelsHigh), resolution);
     const QByteArray png = image.Encode("PNG");
-    FImages << QStringLiteral("<img alt=\"\" src=\"data:image/png;base64,%1\" style=\"left:%2pt;top:%3pt;width:%4pt;"
-                              "height:%5pt%6\">")
-                   .arg(QString::fromLatin1(png.toBase64()))
+    // Each distinct picture once in the document's style sheet; every use
+    // is a box that shows it.
+    auto known = FPictureIndex.constFind(png);
+    if (known == FPictureIndex.constEnd()) {
+        FPictureStyles << QStringLiteral(".i%1 { background-image: url(data:image/png;base64,%2) }")
+                              .arg(FPictureIndex.size())
+                              .arg(QString::fromLatin1(png.toBase64()));
+        known = FPictureIndex.insert(png, int(FPictureIndex.size()));
+    }
+    FImages << QStringLiteral("<div class=\"i i%1\" role=\"img\" style=\"left:%2pt;top:%3pt;width:%4pt;"
+                              "height:%5pt%6\"></div>")
+                   .arg(known.value())
                    .arg(Number(Rect.Left * 72.0 / Resolution()))
                    .arg(Number(Rect.Top * 72.0 / Resolution()))
                    .arg(Number(width * 72.0 / Resolution()))
@@ -431,6 +440,8 @@ QString TIvoHtmlExportFilter::PageBox(TIvoIvoFile& File, int Page)
 
 QString TIvoHtmlExportFilter::Document(TIvoIvoFile& File, int First, int Last)
 {
+    FPictureIndex.clear();
+    FPictureStyles.clear();
     QStringList sizes;
     QString pages;
     for (int page = First; page <= Last; ++page) {
@@ -455,11 +466,14 @@ QString TIvoHtmlExportFilter::Document(TIvoIvoFile& File, int First, int Last)
                ".page { position: relative; overflow: hidden; background: #fff; break-after: page; }\n"
                ".page:last-child { break-after: auto; }\n"
                ".page > svg { position: absolute; left: 0; top: 0; }\n"
-               ".page > img { position: absolute; }\n"
+               ".page > .i { position: absolute; background-size: 100% 100%; background-repeat: no-repeat;\n"
+               "  -webkit-print-color-adjust: exact; print-color-adjust: exact; }\n"
+               "%6\n"
                ".t { position: absolute; white-space: pre; line-height: 1.3; }\n"
                "@media screen { body { background: #eee; } .page { margin: 0 0 8px 0; } }\n"
                "</style>\n</head>\n<body>\n%5</body>\n</html>\n")
-        .arg(Escaped(title), Number(first.Width), Number(first.Length), sizes.join(u'\n'), pages);
+        .arg(Escaped(title), Number(first.Width), Number(first.Length), sizes.join(u'\n'), pages,
+             FPictureStyles.join(u'\n'));
 }
 
 void TIvoHtmlExportFilter::ExportToFile(TIvoIvoFile& File, const QString& FileName)

@@ -9,11 +9,14 @@
 // edge, centre or right edge as they were aligned) in their fonts; lines,
 // shapes, shades and bar codes are one inline SVG picture under the texts,
 // drawn in the page file's pixels; pictures are PNG images inside the
-// document as data: URIs. A print style sheet gives every page its own
-// @page size.
+// document as data: URIs, each distinct one once, as a class of the style
+// sheet that every box showing it names. A print style sheet gives every
+// page its own @page size.
 
 #include "rtf/ivoxtext.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -80,6 +83,8 @@ private:
     QStringList FShapes;        // the page's SVG elements
     QStringList FTexts;         // the page's text elements
     QStringList FImages;        // the page's picture elements
+    QHash<QByteArray, int> FPictureIndex;   // the document's pictures (PNG) by their number
+    QStringList FPictureStyles; // the document's picture classes
     TColor FPenColor = clBlack;
     int FPenWidth = 1;
     bool FPenClear = false;

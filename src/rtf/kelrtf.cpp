@@ -1,5 +1,6 @@
 #include "rtf/kelrtf.h"
 
+#include "host/richedit.h"
 #include "host/sysutils.h"
 #include "output/ivolib.h"
 #include "printing/ivosetup.h"
@@ -8,8 +9,13 @@
 
 #include <QCoreApplication>
 #include <QSaveFile>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace ivo {
 
@@ -211,6 +217,8 @@ void TKelRtfFile::Write(const QByteArray& Text)
 
 void TKelRtfFile::TextOut(const QString& Text)
 {
+    if (!Text.isEmpty())
+        FParagraphText = true;
     Write(KelRtfEscapeText(Text));
 }
 
@@ -254,21 +262,154 @@ void TKelRtfFile::AddFont(const TFont& Font)
 
 void TKelRtfFile::NewParagraph()
 {
-    Write("\\par ");
+    // A paragraph that holds nothing but the rich text to follow it gives
+    // way to that text.
+    if (FRichText.isEmpty() || FParagraphText)
+        Write("\\par ");
+    WriteRichText();
+    FParagraphText = false;
+    // The stops written stay in force until \pard; the next paragraph's
+    // tabs count the stops defined for it.
+    FTabStops.clear();
+    FTabsUsed = 0;
+    FTabReached = -1;
+    FTabContinues = false;
 }
 
 void TKelRtfFile::Tab()
 {
-    Write("\\tab ");
+    if (FTabsUsed >= FTabStops.size()) {
+        Write("\\tab ");
+        return;
+    }
+    const int32_t stop = FTabStops[FTabsUsed++].XPos;
+    if (FTabContinues) {
+        // After the text of the paragraph's earlier part: where that ended
+        // is not known, and a tab keeps the texts apart.
+        Write("\\tab ");
+        FTabContinues = false;
+    } else if (FTabReached >= 0 || stop > 0) {
+        Write(stop <= FTabReached ? QByteArray(" ") : QByteArray("\\tab "));
+    }
+    FTabReached = std::max(FTabReached, std::max(stop, 0));
 }
 
 void TKelRtfFile::DefineTab(int32_t XPos, int Alignment)
 {
+    FTabStops.push_back({XPos, Alignment});
+    if (XPos <= 0 || std::find(FWrittenStops.begin(), FWrittenStops.end(), XPos) != FWrittenStops.end())
+        return;
+    FWrittenStops.push_back(XPos);
     if (Alignment == int(TKelTabAlignment::taCenter))
         Write("\\tqc");
     else if (Alignment == int(TKelTabAlignment::taRight))
         Write("\\tqr");
     Write("\\tx" + RtfNumber(XPos) + ' ');
+}
+
+// --- Rich text ---
+
+int32_t TKelRtfFile::FontNumber(const TFont& Font)
+{
+    for (const std::unique_ptr<TKelRtfFont>& entry : FFontList)
+        if (entry->DefinitionSame(Font))
+            return entry->Number();
+    auto entry = std::make_unique<TKelRtfFont>();
+    entry->SetFont(Font);
+    entry->SetNumber(int32_t(FFontList.size()) + 1);
+    FFontList.push_back(std::move(entry));
+    return FFontList.back()->Number();
+}
+
+int32_t TKelRtfFile::ColorNumber(TColor Color)
+{
+    const auto found = std::find(FColorList.begin(), FColorList.end(), Color);
+    if (found != FColorList.end())
+        return int32_t(found - FColorList.begin()) + 1;
+    FColorList.push_back(Color);
+    return int32_t(FColorList.size());
+}
+
+void TKelRtfFile::RichText(const QByteArray& Document, const TFont& Font, bool UseFont, int32_t XPos, int32_t Width)
+{
+    TRichEditDocument rich;
+    rich.Load(Document);
+    if (UseFont)
+        rich.SetDefaultFont(Font);
+    const QTextDocument& document = rich.Document();
+    const QFont base = document.defaultFont();
+    const TColor baseColor = UseFont ? ColorToRGB(Font.Color()) : TColor(clBlack);
+
+    // The column: from XPos to XPos + Width within the margins.
+    const TKelPageSetup& setup = *FPageSetup;
+    const int32_t textWidth =
+        InchesToTwips(setup.Width() - setup.LeftMargin() - setup.RightMargin(), setup.Units());
+    QByteArray column = "{\\pard\\li" + RtfNumber(std::max(0, XPos));
+    if (Width > 0 && textWidth > XPos + Width)
+        column += "\\ri" + RtfNumber(textWidth - XPos - Width);
+
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QByteArray paragraph = column;
+        const Qt::Alignment align = block.blockFormat().alignment();
+        if (align & Qt::AlignHCenter)
+            paragraph += "\\qc";
+        else if (align & Qt::AlignRight)
+            paragraph += "\\qr";
+        else if (align & Qt::AlignJustify)
+            paragraph += "\\qj";
+        paragraph += ' ';
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            QString text = fragment.text();
+            text.remove(QChar::ObjectReplacementCharacter);    // a picture
+            text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+            if (text.isEmpty())
+                continue;
+            const QTextCharFormat format = fragment.charFormat();
+            const QFont font = format.font().resolve(base);
+            TFont face;
+            face.SetName(font.families().value(0, font.family()));
+            // The document measures fonts in twips: 20 to the point.
+            const int halfPoints = font.pixelSize() > 0 ? int(std::lround(font.pixelSize() / 10.0))
+                                                        : int(std::lround(std::max(1.0, font.pointSizeF()) * 2));
+            QByteArray run = "{\\plain\\f" + RtfNumber(FontNumber(face)) + "\\fs" + RtfNumber(std::max(1, halfPoints));
+            if (font.bold())
+                run += "\\b";
+            if (font.italic())
+                run += "\\i";
+            if (font.underline())
+                run += "\\ul";
+            if (font.strikeOut())
+                run += "\\strike";
+            TColor color = baseColor;
+            if (format.hasProperty(QTextFormat::ForegroundBrush)) {
+                const QColor c = format.foreground().color();
+                color = RGB(c.red(), c.green(), c.blue());
+            }
+            if (color != TColor(clBlack))
+                run += "\\cf" + RtfNumber(ColorNumber(color));
+            paragraph += run + ' ' + KelRtfEscapeText(text) + '}';
+        }
+        FRichText += paragraph + "\\par}";
+    }
+}
+
+void TKelRtfFile::WriteRichText()
+{
+    if (FRichText.isEmpty())
+        return;
+    // Outside the run's group, and the group opened again after it, so the
+    // current font stays what it was.
+    const bool inGroup = FBraceCount > 0;
+    PopBrace();
+    Write(FRichText);
+    FRichText.clear();
+    if (inGroup) {
+        PushBrace();
+        FRtfFont->WriteFont(*this);
+    }
 }
 
 void TKelRtfFile::PushBrace()
@@ -287,8 +428,17 @@ void TKelRtfFile::PopBrace()
 
 void TKelRtfFile::ParagraphDefault()
 {
+    if (!FRichText.isEmpty())
+        NewParagraph();
     PopBrace();
     Write("\\pard");
+    // \pard clears the stops but does not end the paragraph: text written
+    // before goes on in it.
+    FTabStops.clear();
+    FWrittenStops.clear();
+    FTabsUsed = 0;
+    FTabReached = -1;
+    FTabContinues = FParagraphText;
     if (FPageBreak)
         Write(" \\page");
     if (FBorder)
@@ -337,6 +487,13 @@ void TKelRtfFile::WriteHeaderTo(TStream& Target) const
     for (const std::unique_ptr<TKelRtfFont>& entry : FFontList)
         entry->WriteHeader(Target);
     header = "}";
+    if (!FColorList.empty()) {
+        header += "{\\colortbl;";
+        for (const TColor color : FColorList)
+            header += "\\red" + RtfNumber(GetRValue(color)) + "\\green" + RtfNumber(GetGValue(color)) + "\\blue" +
+                      RtfNumber(GetBValue(color)) + ';';
+        header += '}';
+    }
     const TKelPageSetup& setup = *FPageSetup;
     const TKelUnits units = setup.Units();
     const int32_t paperCode = setup.IvoPrinterSetup() ? setup.IvoPrinterSetup()->PaperSize() : 0;
@@ -366,6 +523,8 @@ void TKelRtfFile::Finish()
 {
     if (FClosed)
         return;
+    if (!FRichText.isEmpty())
+        NewParagraph();
     FClosed = true;
     while (FBraceCount > 0)
         PopBrace();

@@ -113,9 +113,27 @@ public:
     const std::vector<std::unique_ptr<TKelRtfFont>>& FontList() const { return FFontList; }
 
     void NewParagraph() override;
+    // Moves to the paragraph's next tab stop, in the order DefineTab defined
+    // them: the Nth call goes to the Nth stop. A word processor's tab goes
+    // to the first stop beyond the text written so far, so a stop at or
+    // before the one the previous tab went to would be passed over and
+    // everything after it would move one column on: such a stop gets a
+    // space (none at the start of the paragraph, for a stop at the margin)
+    // in place of the tab. A tab without a stop of its own, and the first
+    // one after a \pard that did not end the paragraph (a band of no height
+    // before), is written as it is.
     void Tab() override;
-    // A tab stop at XPos twips; Alignment is a TKelTabAlignment.
+    // A tab stop at XPos twips; Alignment is a TKelTabAlignment. A stop at
+    // the margin (0 or less) and a second stop at the same place are not
+    // written again; Tab still counts them.
     void DefineTab(int32_t XPos, int Alignment) override;
+    // The document's paragraphs, each with its alignment, and its text in
+    // runs of its fonts (face, size, bold, italic, underline, strike-out,
+    // colour), indented to the column; they follow the paragraph being
+    // written when it ends (NewParagraph), or stand in its place when it
+    // holds no text. Tables are their cells' paragraphs one after another;
+    // pictures are left out.
+    void RichText(const QByteArray& Document, const TFont& Font, bool UseFont, int32_t XPos, int32_t Width) override;
     virtual void PushBrace();
     // Closes the innermost group this writer opened; nothing when none is open.
     virtual void PopBrace();
@@ -151,6 +169,13 @@ public:
 
 private:
     void WriteHeaderTo(TStream& Target) const;
+    // The number of Font's face in the font table, added when missing; the
+    // current entry stays current.
+    int32_t FontNumber(const TFont& Font);
+    // The number of Color in the colour table, added when missing (from 1).
+    int32_t ColorNumber(TColor Color);
+    // Writes the rich text waiting for the end of the paragraph.
+    void WriteRichText();
 
     QString FFileName;
     std::unique_ptr<QSaveFile> FWriteStream;
@@ -164,6 +189,23 @@ private:
     TKelRtfBorderType FBorderType = rbtBox;
     bool FPageBreak = false;
     bool FClosed = false;
+    // The tab stops of the current paragraph in the order defined, the
+    // places written as \tx, how many stops Tab used, and the place of the
+    // last one it went to (-1: none yet).
+    struct TTabStop {
+        int32_t XPos;
+        int Alignment;
+    };
+    std::vector<TTabStop> FTabStops;
+    std::vector<int32_t> FWrittenStops;
+    size_t FTabsUsed = 0;
+    int32_t FTabReached = -1;
+    // The paragraph holds text from before its last \pard.
+    bool FTabContinues = false;
+    // Whether the current paragraph holds text, and the rich text to follow it.
+    bool FParagraphText = false;
+    QByteArray FRichText;
+    std::vector<TColor> FColorList;
 };
 
 // Makes KelCreateRtfWriter make a TKelRtfFile given the page setup. This

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -134,6 +137,32 @@ TEST_F(IvoOutputs, OrdersCsvHasOneRowPerOrderUnderTheCaptions)
     EXPECT_EQ(all.mid(first, page.size() - 1), page.mid(1)) << "the rows of page 2, in order";
 }
 
+// The invoices' detail band is a card, not a table: the page header's
+// "Demo shop" stands over several of its labels and names none, so each
+// column is named by its field; one row per invoice, nothing of the page
+// header or footer, dates in ISO form.
+TEST_F(IvoOutputs, InvoicesCsvColumnsAreNamedByTheirFields)
+{
+    if (!PythonHas("csv, sqlite3"))
+        GTEST_SKIP() << "python3 is not installed";
+    const QString csv = Out("invoices.csv");
+    const TResult run = Ivo({"run", Example("invoices.kfm"), "--db", Database, "-o", csv});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    const TResult read = Start(
+        Python(), {"-c",
+                   "import csv, sqlite3, sys\n"
+                   "rows = list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))\n"
+                   "db = sqlite3.connect(sys.argv[2])\n"
+                   "expected = [[str(v) for v in r] for r in db.execute(\n"
+                   "    'SELECT c.name, c.company, c.city, o.id, c.country, substr(o.order_date, 1, 10) '\n"
+                   "    'FROM orders o JOIN customers c ON c.id = o.customer_id ORDER BY o.id')]\n"
+                   "print(rows[0])\n"
+                   "print(len(rows) - 1 == len(expected), rows[1:] == expected)\n",
+                   csv, Database});
+    ASSERT_EQ(read.Status, 0) << read.Err.toStdString();
+    EXPECT_EQ(read.Out, "['name', 'company', 'city', 'id', 'country', 'order_date']\nTrue True\n");
+}
+
 TEST_F(IvoOutputs, ACsvFileIsNotMadeOfAPageFile)
 {
     const QString pages = Out("orders.ivo");
@@ -169,6 +198,51 @@ TEST_F(IvoOutputs, OrdersHtmlInChromiumLooksLikeItsFirstPage)
     EXPECT_TRUE(text.contains("@page p827x1169 { size: 8.27in 11.69in; margin: 0 }")) << "printed on A4";
     EXPECT_TRUE(text.contains(">Grand total</div>")) << "text stays text";
     EXPECT_EQ(text.count("<div class=\"page\""), text.count("Page ") ) << "every page, each with its footer";
+}
+
+// The logo of every invoice page is one picture of the document, written
+// once; a browser still shows it on each page.
+TEST_F(IvoOutputs, HtmlWritesEachPictureOnce)
+{
+    const QString html = Out("invoices.html");
+    const TResult run = Ivo({"run", Example("invoices.kfm"), "--db", Database, "-o", html, "--pages", "1-6"});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    QFile file(html);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    ASSERT_EQ(text.count("<div class=\"page\""), 6);
+    // Every picture's data once; the logo's class on every page.
+    static const QRegularExpression data(QStringLiteral("data:image/png;base64,([A-Za-z0-9+/=]+)"));
+    QStringList pictures;
+    for (auto it = data.globalMatch(text); it.hasNext();)
+        pictures << it.next().captured(1);
+    ASSERT_FALSE(pictures.isEmpty());
+    EXPECT_EQ(QStringList(pictures).removeDuplicates(), 0) << "a picture written twice";
+    static const QRegularExpression use(QStringLiteral("<div class=\"i (i\\d+)\""));
+    std::map<QString, int> uses;
+    for (auto it = use.globalMatch(text); it.hasNext();)
+        ++uses[it.next().captured(1)];
+    int most = 0;
+    for (const auto& [name, count] : uses) {
+        most = std::max(most, count);
+        EXPECT_TRUE(text.contains(QStringLiteral(".%1 { background-image: url(data:image/png").arg(name))) << name.toStdString();
+    }
+    EXPECT_GE(most, 6) << "the logo on every page";
+
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty() || !PythonHas("PIL"))
+        GTEST_SKIP() << "chromium or python3-pil is not installed: the pictures are not looked at";
+    const QString first = Out("first.html");
+    ASSERT_EQ(Ivo({"run", Example("invoices.kfm"), "--db", Database, "-o", first, "--pages", "1"}).Status, 0);
+    ASSERT_EQ(Ivo({"run", Example("invoices.kfm"), "--db", Database, "-o", Out("page.png"), "--pages", "1", "--dpi", "96"})
+                  .Status,
+              0);
+    const TResult shot = Start(chromium, {"--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+                                          "--force-device-scale-factor=1", "--window-size=794,1123",
+                                          "--user-data-dir=" + Out("profile"), "--screenshot=" + Out("shot.png"),
+                                          QStringLiteral("file://") + first});
+    ASSERT_EQ(shot.Status, 0) << shot.Err.toStdString();
+    EXPECT_EQ(Check("same_page.py", {Out("shot.png"), Out("page.png")}), "ok");
 }
 
 TEST_F(IvoOutputs, HtmlFilePerPage)

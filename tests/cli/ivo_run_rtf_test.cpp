@@ -14,7 +14,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <ostream>
 
 inline void PrintTo(const QString& Text, std::ostream* Out)
@@ -91,6 +93,53 @@ std::vector<QStringList> Rows(const QString& Text)
             rows.push_back(fields);
     }
     return rows;
+}
+
+// A word of a PDF page as pdftotext -bbox places it, in points.
+struct TWord {
+    QString Text;
+    double XMin = 0, YMin = 0, XMax = 0;
+};
+
+std::vector<TWord> PdfWords(const QString& Pdf, int Page)
+{
+    const TResult boxes = Start(Tool("pdftotext"), {"-bbox", "-f", QString::number(Page), "-l", QString::number(Page),
+                                                     Pdf, "-"});
+    EXPECT_EQ(boxes.Status, 0) << boxes.Err.toStdString();
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">([^<]*)</word>"));
+    std::vector<TWord> words;
+    for (auto it = word.globalMatch(boxes.Out); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        words.push_back({m.captured(4), m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble()});
+    }
+    return words;
+}
+
+// The words on the line that starts with Text (within an inch of the
+// paper's left edge), left to right.
+std::vector<TWord> LineOf(const std::vector<TWord>& Words, const QString& Text)
+{
+    const auto found =
+        std::find_if(Words.begin(), Words.end(), [&](const TWord& W) { return W.Text == Text && W.XMin < 72; });
+    if (found == Words.end())
+        return {};
+    std::vector<TWord> line;
+    for (const TWord& word : Words)
+        if (std::abs(word.YMin - found->YMin) < 3)
+            line.push_back(word);
+    std::sort(line.begin(), line.end(), [](const TWord& A, const TWord& B) { return A.XMin < B.XMin; });
+    return line;
+}
+
+// How often each word occurs in a text.
+std::map<QString, int> WordCounts(const QString& Text)
+{
+    std::map<QString, int> counts;
+    static const QRegularExpression separators(QStringLiteral("[^\\w]+"));
+    for (const QString& word : Text.split(separators, Qt::SkipEmptyParts))
+        ++counts[word];
+    return counts;
 }
 
 struct TOrder {
@@ -178,7 +227,8 @@ TEST_F(IvoRunRtf, TheOrderListingHoldsEveryCustomerOrderAndTotal)
     const TResult run = Ivo({"run", Example("orders.kfm"), "--db", Database, "-o", rtf});
     ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
     const QString text = UnrtfText(rtf);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("\tOrders by customer"))) << text.toStdString();
+    // The title stands at the band's left edge: at the margin, with no tab before it.
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Orders by customer\t"))) << text.toStdString();
     ExpectTheOrderListing(text);
 }
 
@@ -210,8 +260,9 @@ TEST_F(IvoRunRtf, PrinterAndPagesDoNotGoWithADocument)
 // paper and margins.
 TEST_F(IvoRunRtf, LibreOfficeReadsTheDemoDocuments)
 {
-    const QString soffice = Tool("soffice");
-    ASSERT_FALSE(soffice.isEmpty());
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed: the documents are not read back by it";
     QTemporaryDir work;
     QStringList documents;
     for (const QString& name : {QStringLiteral("orders"), QStringLiteral("customers"), QStringLiteral("invoices")}) {
@@ -241,6 +292,16 @@ TEST_F(IvoRunRtf, LibreOfficeReadsTheDemoDocuments)
     const TResult run = Ivo({"run", specialForm, "--db", Database, "-o", specialRtf});
     ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
     documents << specialRtf;
+    // The order listing's columns moved about: the order number at the
+    // band's left edge, the ship-via below the date at the same left edge.
+    const QString columnsRtf = work.filePath(QStringLiteral("columns.rtf"));
+    const QString columnsPdf = work.filePath(QStringLiteral("columns-report.pdf"));
+    for (const QString& output : {columnsRtf, columnsPdf}) {
+        const TResult columns = Ivo({"run", QStringLiteral(IVO_TEST_DATA_DIR "/rtf/columns.kfm"), "--db", Database,
+                                     "-o", output});
+        ASSERT_EQ(columns.Status, 0) << columns.Err.toStdString();
+    }
+    documents << columnsRtf;
 
     const QString profile = QStringLiteral("-env:UserInstallation=file://") + work.filePath(QStringLiteral("lo"));
     const QString textFolder = work.filePath(QStringLiteral("txt"));
@@ -248,7 +309,8 @@ TEST_F(IvoRunRtf, LibreOfficeReadsTheDemoDocuments)
                                                    "--outdir", textFolder} + documents);
     ASSERT_EQ(converted.Status, 0) << converted.Err.toStdString();
     const QString pdfFolder = work.filePath(QStringLiteral("pdf"));
-    converted = Start(soffice, {profile, "--headless", "--convert-to", "pdf", "--outdir", pdfFolder, documents.first()});
+    converted = Start(soffice, {profile, "--headless", "--convert-to", "pdf", "--outdir", pdfFolder, documents.first(),
+                                columnsRtf});
     ASSERT_EQ(converted.Status, 0) << converted.Err.toStdString();
 
     for (const QString& document : documents) {
@@ -261,7 +323,7 @@ TEST_F(IvoRunRtf, LibreOfficeReadsTheDemoDocuments)
         if (name == QLatin1String("orders"))
             ExpectTheOrderListing(office);
         if (name == QLatin1String("special")) {
-            EXPECT_TRUE(office.startsWith(QStringLiteral("\t") + special)) << office.toStdString();
+            EXPECT_TRUE(office.startsWith(special)) << office.toStdString();
         }
     }
 
@@ -280,6 +342,61 @@ TEST_F(IvoRunRtf, LibreOfficeReadsTheDemoDocuments)
     }
     EXPECT_NEAR(left, 15 / 25.4 * 72, 3) << boxes.Out.left(2000).toStdString();
     EXPECT_NEAR(top, 15 / 25.4 * 72, 6);
+
+    // The first order's row stands where the report prints it: the number
+    // at the margin, the date in its column, the total ending at its right
+    // edge. (The report prints the ship-via below the date; the document
+    // has it after the date on the same line.)
+    const TOrder first = Orders().front();
+    const auto row = [&](const QString& Pdf) { return LineOf(PdfWords(Pdf, 1), first.Id); };
+    const std::vector<TWord> report = row(columnsPdf);
+    const std::vector<TWord> office = row(pdfFolder + QStringLiteral("/columns.pdf"));
+    ASSERT_GE(report.size(), 3u);
+    ASSERT_GE(office.size(), 4u);
+    const auto describe = [](const std::vector<TWord>& Line) {
+        std::string text;
+        for (const TWord& word : Line)
+            text += word.Text.toStdString() + "@" + std::to_string(word.XMin) + "-" + std::to_string(word.XMax) + " ";
+        return text;
+    };
+    EXPECT_EQ(office.front().Text, first.Id) << describe(office);
+    EXPECT_NEAR(office.front().XMin, report.front().XMin, 1.5) << describe(office) << "\n" << describe(report);
+    EXPECT_EQ(office[1].Text, report[1].Text) << "the date";
+    EXPECT_NEAR(office[1].XMin, report[1].XMin, 1.5) << describe(office) << "\n" << describe(report);
+    EXPECT_EQ(office.back().Text, report.back().Text) << "the total";
+    EXPECT_NEAR(office.back().XMax, report.back().XMax, 1.5) << describe(office) << "\n" << describe(report);
+}
+
+// The product notes are rich text: the document holds their words, as
+// many as the report prints (which prints its page header and footer on
+// every page, the document once).
+TEST_F(IvoRunRtf, RichTextLabelsKeepTheirWords)
+{
+    const QString rtf = Dir->filePath(QStringLiteral("notes.rtf"));
+    const QString pdf = Dir->filePath(QStringLiteral("notes.pdf"));
+    for (const QString& output : {rtf, pdf}) {
+        const TResult run = Ivo({"run", Example(QStringLiteral("product-notes.kfm")), "--db", Database, "-o", output});
+        ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    }
+    const TResult printed = Start(Tool("pdftotext"), {pdf, "-"});
+    ASSERT_EQ(printed.Status, 0) << printed.Err.toStdString();
+    const int pages = int(printed.Out.count(QChar(u'\f')));
+    const std::map<QString, int> report = WordCounts(printed.Out);
+    const std::map<QString, int> document = WordCounts(UnrtfText(rtf));
+    int words = 0, missing = 0;
+    QStringList missed;
+    for (const auto& [word, count] : report) {
+        words += count;
+        const auto found = document.find(word);
+        const int lacking = count - (found == document.end() ? 0 : found->second);
+        if (lacking > 0) {
+            missing += lacking;
+            missed << word;
+        }
+    }
+    EXPECT_GT(words, 500);
+    // "Product notes", "Product", "Description", "Page N of M" on every page.
+    EXPECT_LE(missing, 8 * pages) << "of " << words << ": " << missed.join(u' ').toStdString();
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace ivo {
 namespace {
 
@@ -203,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(Tabs, RtfTabTest,
                          ::testing::Values(TabCase{"Right", 2880, TKelTabAlignment::taRight, "\\tqr\\tx2880 "},
                                            TabCase{"Centre", 1440, TKelTabAlignment::taCenter, "\\tqc\\tx1440 "},
                                            TabCase{"Left", 720, TKelTabAlignment::taLeft, "\\tx720 "},
-                                           TabCase{"Zero", 0, TKelTabAlignment::taLeft, "\\tx0 "}),
+                                           // The margin needs no stop.
+                                           TabCase{"Zero", 0, TKelTabAlignment::taLeft, ""}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(RtfFileTest, TabsStandWhereTheyAreDefined)
@@ -219,6 +223,118 @@ TEST_F(RtfFileTest, TabsStandWhereTheyAreDefined)
     rtf.NewParagraph();
     rtf.Finish();
     EXPECT_EQ(UnrtfText(Path), QStringLiteral("\tleft\tright\n"));
+}
+
+// A row of labels: each defines its stop, then each tabs to it and writes
+// its text. A word processor's tab goes to the first stop beyond the text
+// so far, so a stop at the margin or at a place already reached must not
+// cost a tab: the texts after it would all move one column on.
+struct RowCase {
+    const char* Name;
+    std::vector<std::pair<int32_t, TKelTabAlignment>> Stops;
+    const char* Stopped;    // the \tx words written
+    const char* Text;       // as unrtf reads the paragraph
+};
+
+class RtfRowTest : public RtfFileTest, public ::testing::WithParamInterface<RowCase> {};
+
+TEST_P(RtfRowTest, EachTextGoesToItsOwnStop)
+{
+    TKelRtfFile rtf(Path);
+    rtf.ParagraphDefault();
+    const qsizetype start = rtf.Stream().size();
+    for (const auto& [xPos, alignment] : GetParam().Stops)
+        rtf.DefineTab(xPos, int(alignment));
+    QByteArray stops = rtf.Stream().mid(start);
+    stops.replace("\\plain\\f1\\fs16 ", "");
+    EXPECT_EQ(stops, QByteArray(GetParam().Stopped));
+    for (size_t i = 0; i < GetParam().Stops.size(); ++i) {
+        rtf.Tab();
+        rtf.TextOut(QString(QChar(u'a' + int(i))));
+    }
+    rtf.NewParagraph();
+    rtf.Finish();
+    EXPECT_EQ(UnrtfText(Path), QString::fromLatin1(GetParam().Text));
+}
+
+constexpr TKelTabAlignment Left = TKelTabAlignment::taLeft;
+constexpr TKelTabAlignment Right = TKelTabAlignment::taRight;
+constexpr TKelTabAlignment Centre = TKelTabAlignment::taCenter;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RtfRowTest,
+    ::testing::Values(RowCase{"Columns", {{1440, Left}, {4320, Right}}, "\\tx1440 \\tqr\\tx4320 ", "\ta\tb\n"},
+                      RowCase{"FirstAtTheMargin", {{0, Left}, {1440, Left}, {2880, Right}}, "\\tx1440 \\tqr\\tx2880 ",
+                              "a\tb\tc\n"},
+                      RowCase{"SharedLeftEdge", {{1440, Left}, {1440, Left}, {2880, Left}}, "\\tx1440 \\tx2880 ",
+                              "\ta b\tc\n"},
+                      RowCase{"TwoAtTheMargin", {{0, Left}, {0, Left}, {2880, Centre}}, "\\tqc\\tx2880 ",
+                              "a b\tc\n"},
+                      // A right edge before an earlier left edge: overlapping
+                      // labels run on after a space.
+                      RowCase{"Behind", {{2880, Left}, {2000, Right}, {4000, Left}},
+                              "\\tx2880 \\tqr\\tx2000 \\tx4000 ", "\ta b\tc\n"}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(RtfFileTest, EveryParagraphCountsItsOwnStops)
+{
+    TKelRtfFile rtf(Path);
+    for (const char* text : {"one", "two"}) {
+        rtf.ParagraphDefault();
+        rtf.DefineTab(0, int(Left));
+        rtf.DefineTab(1440, int(Left));
+        rtf.Tab();
+        rtf.TextOut(QString::fromLatin1(text));
+        rtf.Tab();
+        rtf.TextOut(QStringLiteral("x"));
+        rtf.NewParagraph();
+    }
+    rtf.Finish();
+    EXPECT_EQ(UnrtfText(Path), QStringLiteral("one\tx\ntwo\tx\n"));
+}
+
+// Rich text: the document's paragraphs after the row, in the column given,
+// with its fonts and colours in the document's tables.
+TEST_F(RtfFileTest, RichTextFollowsTheRowInItsColumn)
+{
+    TKelRtfFile rtf(Path);
+    std::unique_ptr<TKelPageSetup> setup = A4Setup();
+    rtf.SetPageSetup(setup.get());
+    rtf.ParagraphDefault();
+    rtf.TextOut(QStringLiteral("row"));
+    const auto label = MakeFont(QStringLiteral("Arial"), 10);
+    rtf.RichText("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}{\\f1 Courier New;}}"
+                 "{\\colortbl;\\red200\\green0\\blue0;}"
+                 "\\f0\\fs24 Plain {\\b bold} {\\cf1 red}\\par\\qc {\\f1\\fs20 centred}\\par}",
+                 *label, false, 1440, 2880);
+    rtf.NewParagraph();
+    rtf.ParagraphDefault();
+    rtf.TextOut(QStringLiteral("next"));
+    rtf.NewParagraph();
+    const QByteArray document = Finished(rtf);
+    EXPECT_EQ(UnrtfText(Path), QStringLiteral("row\nPlain <b>bold</b> red\ncentred\nnext\n"));
+    // 170 mm between the margins are 9638.6 twips: the column ends 9639 −
+    // 1440 − 2880 twips before the right margin.
+    EXPECT_EQ(document.count("{\\pard\\li1440\\ri5319"), 2) << document.constData();
+    EXPECT_TRUE(document.contains("\\qc ")) << document.constData();
+    EXPECT_TRUE(document.contains("{\\colortbl;\\red200\\green0\\blue0;}")) << document.constData();
+    EXPECT_TRUE(document.contains("\\cf1 red}")) << document.constData();
+    EXPECT_TRUE(document.contains("\\fs24\\b bold}")) << document.constData();
+    EXPECT_TRUE(document.contains("\\fs20 centred}")) << document.constData();
+    EXPECT_TRUE(document.contains("Times New Roman;}")) << document.constData();
+}
+
+TEST_F(RtfFileTest, RichTextTakesThePlaceOfAnEmptyRowAndTheLabelsFont)
+{
+    TKelRtfFile rtf(Path);
+    rtf.ParagraphDefault();
+    const auto label = MakeFont(QStringLiteral("Courier New"), 9, TFontStyles{fsItalic});
+    rtf.RichText("plain text\r\nsecond line", *label, true, 0, 0);
+    rtf.NewParagraph();
+    const QByteArray document = Finished(rtf);
+    EXPECT_EQ(UnrtfText(Path), QStringLiteral("<i>plain text</i>\n<i>second line</i>\n"));
+    EXPECT_TRUE(document.contains("\\fs18\\i plain text}")) << document.constData();
+    EXPECT_FALSE(document.contains("\\ri")) << "no column width: to the right margin";
 }
 
 TEST_F(RtfFileTest, TextLongerThan300CharactersIsWrittenWhole)

@@ -67,15 +67,18 @@ TEST_F(RtfReportTest, BandsAreParagraphsAndLabelsTabbedRuns)
     R.Value(R.Page->Detail(), R.Field(QStringLiteral("Customer")), 0, 0, 150);
     TKelvarlabel* amount = R.Value(R.Page->Detail(), R.Field(QStringLiteral("Amount")), 300, 0, 96);
     amount->SetAlignHorizontal(laRight);
+    // The customer stands at the band's left edge: at the margin, without
+    // a tab or a stop.
     EXPECT_EQ(RunText(), QStringLiteral("\tOrders\n"
-                                        "\tAda\t12.5\n"
-                                        "\tBrian\t7\n"
-                                        "\tChloé\t30.25\n"));
+                                        "Ada\t12.5\n"
+                                        "Brian\t7\n"
+                                        "Chloé\t30.25\n"));
     const QByteArray document = FileBytes(Path);
     // 96 pixels at 96 per inch is an inch: 1440 twips. The amount's right
     // edge at 396 pixels is 5940 twips, a right tab.
     EXPECT_TRUE(document.contains("\\tx1440 ")) << document.constData();
-    EXPECT_TRUE(document.contains("\\tx0 \\tqr\\tx5940 ")) << document.constData();
+    EXPECT_TRUE(document.contains("\\pard\\tqr\\tx5940 ")) << document.constData();
+    EXPECT_FALSE(document.contains("\\tx0 ")) << document.constData();
 }
 
 TEST_F(RtfReportTest, LabelTextComesBackExactly)
@@ -84,7 +87,7 @@ TEST_F(RtfReportTest, LabelTextComesBackExactly)
     R.Page->Head()->SetHeight(20);
     const QString text = QStringLiteral("C:\\reports {draft} \\b0 Ελληνικά 中文 \U0001F600");
     R.Text(R.Page->Head(), text, 0, 0, 600);
-    EXPECT_EQ(RunText(), QStringLiteral("\t") + text + QStringLiteral("\n"));
+    EXPECT_EQ(RunText(), text + QStringLiteral("\n"));
 }
 
 TEST_F(RtfReportTest, StylesCoverTheTextButNotTheTabBeforeIt)
@@ -97,7 +100,7 @@ TEST_F(RtfReportTest, StylesCoverTheTextButNotTheTabBeforeIt)
     underlined->Font()->SetStyle(TFontStyles{fsUnderline});
     R.Text(R.Page->Head(), QStringLiteral("Plain"), 500);
     const QString text = RunText();
-    EXPECT_EQ(text, QStringLiteral("<b>\tBold</b>\t<u>Under</u>\tPlain\n"));
+    EXPECT_EQ(text, QStringLiteral("<b>Bold</b>\t<u>Under</u>\tPlain\n"));
 }
 
 TEST_F(RtfReportTest, AWrappedLabelWritesOneRowPerLine)
@@ -107,7 +110,7 @@ TEST_F(RtfReportTest, AWrappedLabelWritesOneRowPerLine)
     R.Value(R.Page->Detail(), R.Field(QStringLiteral("Customer")), 0, 0, 80);
     TKelvarlabel* notes = R.Value(R.Page->Detail(), R.Field(QStringLiteral("Notes")), 200, 0, 300);
     notes->SetWrapText(true);
-    EXPECT_EQ(RunText(), QStringLiteral("\tAda\tfirst line\n\tsecond line\n\tthird\n"));
+    EXPECT_EQ(RunText(), QStringLiteral("Ada\tfirst line\n\tsecond line\n\tthird\n"));
 }
 
 TEST_F(RtfReportTest, ABandWithNewPageBreaksBeforeEveryPrintButTheFirst)
@@ -116,14 +119,16 @@ TEST_F(RtfReportTest, ABandWithNewPageBreaksBeforeEveryPrintButTheFirst)
     R.Page->Detail()->SetHeight(20);
     R.Page->Detail()->SetNewPage(true);
     R.Value(R.Page->Detail(), R.Field(QStringLiteral("Customer")));
-    EXPECT_EQ(RunText(), QStringLiteral("\tAda\n<page>\tBrian\n<page>\tChloé\n"));
+    EXPECT_EQ(RunText(), QStringLiteral("Ada\n<page>Brian\n<page>Chloé\n"));
 }
 
 TEST_F(RtfReportTest, ABandOfHeightZeroWritesNoParagraphBreak)
 {
     AddOrders();
     R.Value(R.Page->Detail(), R.Field(QStringLiteral("Customer")));
-    EXPECT_EQ(RunText(), QStringLiteral("\tAda\tBrian\tChloé"));
+    // Without paragraph breaks the records' texts are one paragraph, kept
+    // apart by tabs.
+    EXPECT_EQ(RunText(), QStringLiteral("Ada\tBrian\tChloé"));
 }
 
 TEST_F(RtfReportTest, TheDocumentTakesTheFormsPaperAndMargins)
@@ -150,7 +155,7 @@ TEST_F(RtfReportTest, AnAbortedRunLeavesACompleteDocumentOfWhatItWrote)
         if (++printed == 2)
             R.Page->SetAbortPrinting(true);
     };
-    EXPECT_EQ(RunText(), QStringLiteral("\tAda\n\tBrian\n"));
+    EXPECT_EQ(RunText(), QStringLiteral("Ada\nBrian\n"));
     EXPECT_TRUE(FileBytes(Path).endsWith("}"));
 }
 
@@ -211,7 +216,7 @@ TEST_F(RtfReportTest, ALabelWithANegativeRowPrintsInTheFirstRow)
     R.AddOrder(1, QStringLiteral("Ada"), 1);
     R.Page->Detail()->SetHeight(20);
     R.Value(R.Page->Detail(), R.Field(QStringLiteral("Customer")))->SetRow(-1);
-    EXPECT_EQ(RunText(), QStringLiteral("\tAda\n"));
+    EXPECT_EQ(RunText(), QStringLiteral("Ada\n"));
 }
 
 TEST_F(RtfReportTest, WithoutAFileNameTheDocumentIsIvoRtf)
@@ -223,7 +228,7 @@ TEST_F(RtfReportTest, WithoutAFileNameTheDocumentIsIvoRtf)
     ASSERT_TRUE(QDir::setCurrent(Dir.path()));
     R.Report->Run();
     QDir::setCurrent(saved);
-    EXPECT_EQ(UnrtfText(Dir.filePath(QStringLiteral("IvoRtf.rtf"))), QStringLiteral("\tAda"));
+    EXPECT_EQ(UnrtfText(Dir.filePath(QStringLiteral("IvoRtf.rtf"))), QStringLiteral("Ada"));
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ orders = database.execute(
 if len(rows) - 1 != len(orders):
     problems.append(f"{len(rows) - 1} rows for {len(orders)} orders")
 for row, (order, date, ship_via, total) in zip(rows[1:], orders):
-    expected = [str(order), str(date)[:10], ship_via, f"{total:,.2f}"]
+    # Numbers as data: a point for decimals, no thousand separators.
+    expected = [str(order), str(date)[:10], ship_via, f"{total:.2f}"]
     if row != expected:
         problems.append(f"row {row!r}, expected {expected!r}")
         break
