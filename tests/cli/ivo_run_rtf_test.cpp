@@ -346,7 +346,9 @@ TEST_F(IvoRunRtf, LibreOfficeReadsTheDemoDocuments)
     // The first order's row stands where the report prints it: the number
     // at the margin, the date in its column, the total ending at its right
     // edge. (The report prints the ship-via below the date; the document
-    // has it after the date on the same line.)
+    // has it after the date on the same line.) The stops stand at the
+    // labels' edges, the report's texts inside them by the border margin
+    // (2 pixels, 1.5 points).
     const TOrder first = Orders().front();
     const auto row = [&](const QString& Pdf) { return LineOf(PdfWords(Pdf, 1), first.Id); };
     const std::vector<TWord> report = row(columnsPdf);
@@ -360,11 +362,11 @@ TEST_F(IvoRunRtf, LibreOfficeReadsTheDemoDocuments)
         return text;
     };
     EXPECT_EQ(office.front().Text, first.Id) << describe(office);
-    EXPECT_NEAR(office.front().XMin, report.front().XMin, 1.5) << describe(office) << "\n" << describe(report);
+    EXPECT_NEAR(office.front().XMin, report.front().XMin, 2) << describe(office) << "\n" << describe(report);
     EXPECT_EQ(office[1].Text, report[1].Text) << "the date";
-    EXPECT_NEAR(office[1].XMin, report[1].XMin, 1.5) << describe(office) << "\n" << describe(report);
+    EXPECT_NEAR(office[1].XMin, report[1].XMin, 2) << describe(office) << "\n" << describe(report);
     EXPECT_EQ(office.back().Text, report.back().Text) << "the total";
-    EXPECT_NEAR(office.back().XMax, report.back().XMax, 1.5) << describe(office) << "\n" << describe(report);
+    EXPECT_NEAR(office.back().XMax, report.back().XMax, 2) << describe(office) << "\n" << describe(report);
 }
 
 // The product notes are rich text: the document holds their words, as

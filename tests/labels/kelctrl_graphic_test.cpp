@@ -267,10 +267,11 @@ TEST(KelCheckLabel, WritesYesOrNoIntoRichText)
     check->SetVariable(paid);
     Advance({paid});
     RtfLog rtf;
+    // The stop with the other labels' stops, before any text of the row.
     check->PrintTab(r.Page, rtf, 0);
-    EXPECT_TRUE(rtf.Lines.isEmpty()) << "the tab comes with the text";
+    EXPECT_EQ(rtf.Lines, QStringList{"tab 1440 0"});
     check->PrintRtf(r.Page, rtf, 0);
-    EXPECT_EQ(rtf.Lines, (QStringList{"font", "tab 1440 0", "\\tab", "font", "text N"}));
+    EXPECT_EQ(rtf.Lines, (QStringList{"tab 1440 0", "font", "\\tab", "font", "text N"}));
     EXPECT_TRUE(check->EndPrint());
 }
 

@@ -313,15 +313,17 @@ TEST_F(RtfFileTest, RichTextFollowsTheRowInItsColumn)
     rtf.NewParagraph();
     const QByteArray document = Finished(rtf);
     EXPECT_EQ(UnrtfText(Path), QStringLiteral("row\nPlain <b>bold</b> red\ncentred\nnext\n"));
-    // 170 mm between the margins are 9638.6 twips: the column ends 9639 −
+    // 170 mm between the margins are 9637.8 twips: the column ends 9638 −
     // 1440 − 2880 twips before the right margin.
-    EXPECT_EQ(document.count("{\\pard\\li1440\\ri5319"), 2) << document.constData();
+    EXPECT_EQ(document.count("{\\pard\\li1440\\ri5318"), 2) << document.constData();
     EXPECT_TRUE(document.contains("\\qc ")) << document.constData();
     EXPECT_TRUE(document.contains("{\\colortbl;\\red200\\green0\\blue0;}")) << document.constData();
     EXPECT_TRUE(document.contains("\\cf1 red}")) << document.constData();
     EXPECT_TRUE(document.contains("\\fs24\\b bold}")) << document.constData();
     EXPECT_TRUE(document.contains("\\fs20 centred}")) << document.constData();
-    EXPECT_TRUE(document.contains("Times New Roman;}")) << document.constData();
+    // Two faces more in the font table (as the fonts installed name them).
+    EXPECT_TRUE(document.contains("{\\f3\\f")) << document.constData();
+    EXPECT_FALSE(document.contains("{\\f4\\f")) << document.constData();
 }
 
 TEST_F(RtfFileTest, RichTextTakesThePlaceOfAnEmptyRowAndTheLabelsFont)

@@ -77,7 +77,7 @@ TEST_F(RtfReportTest, BandsAreParagraphsAndLabelsTabbedRuns)
     // 96 pixels at 96 per inch is an inch: 1440 twips. The amount's right
     // edge at 396 pixels is 5940 twips, a right tab.
     EXPECT_TRUE(document.contains("\\tx1440 ")) << document.constData();
-    EXPECT_TRUE(document.contains("\\pard\\tqr\\tx5940 ")) << document.constData();
+    EXPECT_TRUE(document.contains("\\fs16 \\tqr\\tx5940 Ada")) << document.constData();
     EXPECT_FALSE(document.contains("\\tx0 ")) << document.constData();
 }
 
