@@ -168,6 +168,17 @@ QString BlankLabelFinding(TControl* Label)
     return {};
 }
 
+// A variable whose kind cannot be told (a total that is its own source)
+// is no memo; the check reports it apart.
+bool IsMemo(TKelVar* Var)
+{
+    try {
+        return Var && Var->DataType() == dtypeMemo;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
 QString MiscFinding(TControl* Control)
 {
     auto* label = dynamic_cast<TKelLabel*>(Control);
@@ -202,7 +213,7 @@ QString MiscFinding(TControl* Control)
                 "Transparent must be set to false in order to change the color of a label, otherwise the label will be "
                 "the same color as whatever is underneath it.";
     if (auto* v = dynamic_cast<TKelvarlabel*>(label);
-        v && v->Variable() && v->Variable()->DataType() == dtypeMemo && (!label->WrapText() || !label->Stretch()))
+        v && IsMemo(v->Variable()) && (!label->WrapText() || !label->Stretch()))
         text += name + "'s variable, " + v->Variable()->Name() + " is of type dTypeMemo, but " + name +
                 " has its WrapText or Stretch property set to false." +
                 " Both of these properties should probably be set to true. Otherwise, the label will not wrap or move "

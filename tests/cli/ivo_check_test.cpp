@@ -209,6 +209,38 @@ TEST_F(IvoCheckData, RunTimeFaultsAreFoundAtTheirLineComponentAndProperty)
     }
 }
 
+// What the check finds, the run meets: a total of itself, or two totals of
+// each other, fail the run with the circular reference instead of
+// overflowing the stack, and nothing is written.
+TEST_F(IvoCheckData, ARunOfCircularTotalsFailsNamingTheVariable)
+{
+    const struct {
+        const char* Name;
+        std::vector<std::pair<QString, QString>> Edits;
+    } cases[] = {
+        {"run-total-of-itself", {{"Variable = var_total\n        UpdateLevel", "Variable = totAmount\n        UpdateLevel"}}},
+        {"run-totals-of-each-other",
+         {{"Variable = var_total\n        UpdateLevel", "Variable = totOther\n        UpdateLevel"},
+          {"      object varPageOfPages: TKelExprVar",
+           "      object totOther: TKelTotalvar\n        Variable = totAmount\n        UpdateLevel = DetailBandlevel\n"
+           "        ID = vidTotalVar\n      end\n      object varPageOfPages: TKelExprVar"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString form = Edited("orders.kfm", QString::fromLatin1(c.Name) + ".kfm", c.Edits);
+        ASSERT_FALSE(form.isEmpty());
+        const QString out = Dir->filePath(QString::fromLatin1(c.Name) + ".ivo");
+        const TResult run = Start(QStringLiteral(IVO_TOOL), {"run", form, "--db", Database, "-o", out});
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Err, "ivo: " + form + ": circular variable reference for variable: totAmount\n");
+        EXPECT_FALSE(QFile::exists(out));
+        const TResult check = Start(QStringLiteral(IVO_TOOL), {"check", form, "--db", Database});
+        EXPECT_EQ(check.Status, 1);
+        EXPECT_TRUE(check.Out.contains("totAmount.Variable: Circular variable reference for variable: totAmount"))
+            << check.Out.toStdString();
+    }
+}
+
 // A name that resolves to nothing stops the form from loading: the error
 // names the file once, with the line.
 TEST_F(IvoCheckData, AFormThatDoesNotLoadIsNamedOnce)
