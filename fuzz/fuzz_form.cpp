@@ -12,6 +12,7 @@
 #include "engine/kelmethods.h"
 #include "engine/kelrep.h"
 #include "host/application.h"
+#include "host/db.h"
 #include "host/formfile.h"
 
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -66,8 +68,11 @@ void FillDatabase()
     }
 }
 
-// Runs the report to a page file within the bounds above.
-void RunBounded(ivo::TKelReport& Report)
+// Runs the report to a page file within the bounds above. Records are
+// counted as the form's data sets move (their events are the target's to
+// set: the form can bind only the standard handlers, which none of them
+// take) and pages as the status is updated.
+void RunBounded(ivo::TComponent& Root, ivo::TKelReport& Report)
 {
     ivo::TKelPage* page = Report.Page();
     if (!page)
@@ -87,18 +92,30 @@ void RunBounded(ivo::TKelReport& Report)
     QElapsedTimer timer;
     timer.start();
     int records = 0;
-    page->OnUpdate = [&](ivo::TPersistent*) {
-        if (++records > kMaxRecords || timer.hasExpired(kMaxMilliseconds)) {
+    const auto bound = [&] {
+        if (records > kMaxRecords || timer.hasExpired(kMaxMilliseconds)) {
             Report.SetCancelPrintJob(true);
             Report.AbortReport();
         }
     };
+    page->OnUpdate = [&](ivo::TPersistent*) { bound(); };
+    std::vector<ivo::TDataSet*> dataSets;
+    for (int i = 0; i < Root.ComponentCount(); ++i)
+        if (auto* dataSet = dynamic_cast<ivo::TDataSet*>(Root.Components(i))) {
+            dataSet->AfterScroll = [&](ivo::TDataSet*) {
+                ++records;
+                bound();
+            };
+            dataSets.push_back(dataSet);
+        }
     try {
         Report.Run();
     } catch (const ivo::Exception&) {
         // A run may fail with a message; only a crash is a bug here.
     }
     page->OnUpdate = nullptr;
+    for (ivo::TDataSet* dataSet : dataSets)
+        dataSet->AfterScroll = nullptr;
     page->TakeIvoFile();
 }
 
@@ -139,6 +156,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     FillDatabase();
     for (int i = 0; i < root.ComponentCount(); ++i)
         if (auto* report = dynamic_cast<ivo::TKelReport*>(root.Components(i)))
-            RunBounded(*report);
+            RunBounded(root, *report);
     return 0;
 }
