@@ -191,7 +191,10 @@ QString MiscFinding(TControl* Control)
         text += "The label " + name + " has its Stretch property " + " set to True, but the Stretch property of its band is false.  " +
                 " This may be intentional, but be sure that if " + name + " needs to stretch, that " + band->Name() +
                 " is tall enough to allow" + " it to grow as tall as it needs to be.";
-    if (label->WrapText() && !label->Stretch())
+    // A label without a WrapText property (the rich-text label, whose
+    // document always wraps) gets no advice about it.
+    const bool wrapsByChoice = FindPropInfo(label->ClassInfo(), QStringLiteral("WrapText")) != nullptr;
+    if (wrapsByChoice && label->WrapText() && !label->Stretch())
         text += "The label " + name + " has its Stretch property " +
                 " set to false, but its WrapText property is set to True. This means that " + name +
                 " will wrap text to a new line if necessary, " +
@@ -199,7 +202,7 @@ QString MiscFinding(TControl* Control)
                 "intentionally, but be careful to make sure that either" + name +
                 "'s height is big enough to accomodate any possible caption " +
                 "it may get, or its Stretch property gets set to True.";
-    if (label->Stretch() && !label->WrapText())
+    if (wrapsByChoice && label->Stretch() && !label->WrapText())
         text += "The label " + name + " has its Stretch property" +
                 " set to true, but its WrapText property is set to false. This means that " + name +
                 " will grow in height if necessary, but it will not wrap text" +

@@ -186,7 +186,7 @@ TEST_F(IvoCheckData, RunTimeFaultsAreFoundAtTheirLineComponentAndProperty)
          "of id, order_date, ship_via, total, customer"},
         {"total-of-itself",
          {{"Variable = var_total\n        UpdateLevel", "Variable = totAmount\n        UpdateLevel"}},
-         "Variable = totAmount",
+         "  Variable = totAmount",  // not the labels' TotalVariable
          "Severe Problems: Variable Errors: totAmount.Variable: Circular variable reference for variable: totAmount"},
         {"expression-of-itself",
          {{"Expression = '\"Page \" + ", "Expression = 'varPageOfPages + \"Page \" + "}},
