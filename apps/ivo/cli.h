@@ -35,6 +35,7 @@
 #include <vector>
 
 namespace ivo {
+class TComponent;
 class TKelReport;
 }
 
@@ -330,5 +331,15 @@ void ReportPageProblems(TIvoIvoFile& File, int First, int Last, const QString& S
 // generated, and returns when the window is closed. Raises ECliFailure
 // naming FormName without a display or when the run fails.
 int RunWithPreview(TKelReport& Report, const QString& FormName);
+
+// --- The databases of a form (cmd_run.cpp) ---
+
+// Points every data set of the form Root that reads a database file, and
+// every SQLite database component, at DatabaseFile (--db).
+void UseFormDatabase(TComponent& Root, const QString& DatabaseFile);
+// Finds the database files the form names by relative paths: in the
+// current folder, then in the form's folder. Raises ECliFailure naming
+// FormFile and the places looked in when one is in neither.
+void LocateFormDatabases(TComponent& Root, const QString& FormFile);
 
 }  // namespace ivo::cli

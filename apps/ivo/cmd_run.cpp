@@ -45,10 +45,10 @@ private:
     QStringList FMessages;
 };
 
-// A data-field variable whose field its data set does not have prints
-// nothing and the report runs on; these warnings keep a misspelt field name
-// from passing unseen. The variables are looked at when a pass ends, while
-// the data sets of the run are still open.
+// A data-field variable whose field its data set does not have shows the
+// Unknown kind's text and the report runs on; these warnings keep a
+// misspelt field name from passing unseen. The variables are looked at
+// when a pass ends, while the data sets of the run are still open.
 class TMissingFieldWarnings {
 public:
     explicit TMissingFieldWarnings(TKelReport& Report) : FReport(Report), FFormAfterPrint(Report.OnAfterPrint)
@@ -92,9 +92,11 @@ private:
         for (int i = 0; i < dataSet.FieldCount(); ++i)
             fields << dataSet.Fields()[i]->FieldName();
         const QString dataSetName = dataSet.Name().isEmpty() ? dataSet.ClassName() : dataSet.Name();
-        return QStringLiteral("variable %1: the data set %2 has no field \"%3\", so the variable prints nothing; "
-                              "its fields are %4")
-            .arg(Var.Name(), dataSetName, Var.DataField(), fields.join(QStringLiteral(", ")));
+        // What a value of the Unknown kind prints.
+        TKelUnknown unknown;
+        return QStringLiteral("variable %1: the data set %2 has no field \"%3\", so its labels show \"%4\"; "
+                              "its fields are %5")
+            .arg(Var.Name(), dataSetName, Var.DataField(), unknown.AsString(), fields.join(QStringLiteral(", ")));
     }
 
     TKelReport& FReport;
@@ -509,5 +511,15 @@ const TCommandRegistration Registration(
     RunRun);
 
 }  // namespace
+
+void UseFormDatabase(TComponent& Root, const QString& DatabaseFile)
+{
+    UseDatabase(Root, DatabaseFile);
+}
+
+void LocateFormDatabases(TComponent& Root, const QString& FormFile)
+{
+    LocateDatabases(Root, FormFile);
+}
 
 }  // namespace ivo::cli

@@ -6,6 +6,8 @@
 // format defines are fine; a crash or a sanitizer report is the bug this
 // looks for.
 
+#include "../fuzz_support.h"
+
 #include "host/application.h"
 #include "host/devicecontext.h"
 #include "host/sysutils.h"

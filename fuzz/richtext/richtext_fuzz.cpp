@@ -5,6 +5,8 @@
 // could be read; a crash, a hang or a sanitizer report is the bug this
 // looks for.
 
+#include "../fuzz_support.h"
+
 #include "host/application.h"
 #include "host/devicecontext.h"
 #include "host/richedit.h"

@@ -168,6 +168,17 @@ QString BlankLabelFinding(TControl* Label)
     return {};
 }
 
+// A variable whose kind cannot be told (a total that is its own source)
+// is no memo; the check reports it apart.
+bool IsMemo(TKelVar* Var)
+{
+    try {
+        return Var && Var->DataType() == dtypeMemo;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
 QString MiscFinding(TControl* Control)
 {
     auto* label = dynamic_cast<TKelLabel*>(Control);
@@ -180,7 +191,10 @@ QString MiscFinding(TControl* Control)
         text += "The label " + name + " has its Stretch property " + " set to True, but the Stretch property of its band is false.  " +
                 " This may be intentional, but be sure that if " + name + " needs to stretch, that " + band->Name() +
                 " is tall enough to allow" + " it to grow as tall as it needs to be.";
-    if (label->WrapText() && !label->Stretch())
+    // A label without a WrapText property (the rich-text label, whose
+    // document always wraps) gets no advice about it.
+    const bool wrapsByChoice = FindPropInfo(label->ClassInfo(), QStringLiteral("WrapText")) != nullptr;
+    if (wrapsByChoice && label->WrapText() && !label->Stretch())
         text += "The label " + name + " has its Stretch property " +
                 " set to false, but its WrapText property is set to True. This means that " + name +
                 " will wrap text to a new line if necessary, " +
@@ -188,7 +202,7 @@ QString MiscFinding(TControl* Control)
                 "intentionally, but be careful to make sure that either" + name +
                 "'s height is big enough to accomodate any possible caption " +
                 "it may get, or its Stretch property gets set to True.";
-    if (label->Stretch() && !label->WrapText())
+    if (wrapsByChoice && label->Stretch() && !label->WrapText())
         text += "The label " + name + " has its Stretch property" +
                 " set to true, but its WrapText property is set to false. This means that " + name +
                 " will grow in height if necessary, but it will not wrap text" +
@@ -202,7 +216,7 @@ QString MiscFinding(TControl* Control)
                 "Transparent must be set to false in order to change the color of a label, otherwise the label will be "
                 "the same color as whatever is underneath it.";
     if (auto* v = dynamic_cast<TKelvarlabel*>(label);
-        v && v->Variable() && v->Variable()->DataType() == dtypeMemo && (!label->WrapText() || !label->Stretch()))
+        v && IsMemo(v->Variable()) && (!label->WrapText() || !label->Stretch()))
         text += name + "'s variable, " + v->Variable()->Name() + " is of type dTypeMemo, but " + name +
                 " has its WrapText or Stretch property set to false." +
                 " Both of these properties should probably be set to true. Otherwise, the label will not wrap or move "

@@ -19,7 +19,9 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #pragma GCC visibility push(default)
@@ -68,6 +70,10 @@ struct TKelExprValue {
 
 class TKelExprHolder;
 
+// The column names of a data set as a check has read them; no value when
+// they could not be read (the data set's own fault, reported apart).
+using TKelFieldNames = std::function<std::optional<QStringList>(TDataSet& DataSet)>;
+
 // One parsed expression. Not copyable; owned by the component property that
 // holds it (TKelExpressionProperty) or by a test.
 class TKelExpression {
@@ -88,9 +94,12 @@ public:
     // Components are looked up among Form's. CheckFields also checks every
     // field against its data set's columns (which may open the data set's
     // structure); otherwise fields are looked up when first read. Raises
-    // EKelExprError for the first unknown name.
-    void Bind(TComponent* Form, bool CheckFields);
+    // EKelExprError for the first unknown name. FieldNames, when given,
+    // gives the columns CheckFields checks against instead of the data set.
+    void Bind(TComponent* Form, bool CheckFields, const TKelFieldNames& FieldNames = {});
     bool Bound() const { return FBound; }
+    // The variables and totals the bound names refer to, each once.
+    std::vector<TKelVar*> Variables() const;
     // Forgets the resolved names; the next Bind resolves them again.
     void Unbind();
     // True when a resolved name refers to Component (which is going away).
@@ -194,8 +203,12 @@ public:
     // The owner forwards the removal of components: a name that referred to
     // one is resolved again at the next evaluation.
     void Notification(TComponent* AComponent, TOperation Operation);
-    // The messages of every fault, fields included (empty when sound).
-    QStringList Check();
+    // The messages of every fault, fields included (empty when sound);
+    // FieldNames as for TKelExpression::Bind.
+    QStringList Check(const TKelFieldNames& FieldNames = {});
+    // The variables and totals the expression refers to (none while a name
+    // does not resolve).
+    std::vector<TKelVar*> Variables();
 
     // The value, resolving the names first when needed.
     const TKelExprValue& Evaluate();
@@ -221,7 +234,7 @@ void KelReadExprValue(TKelData& Data, TKelExprValue& Value, const QString& Subje
 // Checks every expression of the components Form owns (names, fields
 // against their data sets' columns, syntax) and returns one message per
 // fault; empty when every expression is sound. `ivo check` reports these.
-QStringList KelCheckExpressions(TComponent& Form);
+QStringList KelCheckExpressions(TComponent& Form, const TKelFieldNames& FieldNames = {});
 
 }  // namespace ivo
 #pragma GCC visibility pop

@@ -6,6 +6,8 @@
 #include "values/kelexpr_functions.h"
 #include "values/kelvar.h"
 
+#include <algorithm>
+
 namespace ivo {
 
 using namespace kelexpr;
@@ -52,7 +54,18 @@ bool TKelExpression::References(const TComponent* Component) const
     return false;
 }
 
-void TKelExpression::Bind(TComponent* Form, bool CheckFields)
+std::vector<TKelVar*> TKelExpression::Variables() const
+{
+    std::vector<TKelVar*> variables;
+    for (const TReference& ref : FReferences) {
+        TKelVar* variable = ref.Total ? static_cast<TKelVar*>(ref.Total) : ref.Variable;
+        if (variable && std::find(variables.begin(), variables.end(), variable) == variables.end())
+            variables.push_back(variable);
+    }
+    return variables;
+}
+
+void TKelExpression::Bind(TComponent* Form, bool CheckFields, const TKelFieldNames& FieldNames)
 {
     Unbind();
     for (TReference& ref : FReferences) {
@@ -108,11 +121,18 @@ void TKelExpression::Bind(TComponent* Form, bool CheckFields)
         if (!CheckFields)
             continue;
         QStringList fields;
-        try {
-            fields = dataSet->GetFieldNames();
-        } catch (const Exception& E) {
-            BindError(*this, ref.Column, QStringLiteral("the columns of %1 cannot be read: %2")
-                                             .arg(dataSet->DisplayName(), E.Message()));
+        if (FieldNames) {
+            const std::optional<QStringList> known = FieldNames(*dataSet);
+            if (!known)
+                continue;
+            fields = *known;
+        } else {
+            try {
+                fields = dataSet->GetFieldNames();
+            } catch (const Exception& E) {
+                BindError(*this, ref.Column, QStringLiteral("the columns of %1 cannot be read: %2")
+                                                 .arg(dataSet->DisplayName(), E.Message()));
+            }
         }
         if (fields.isEmpty())
             BindError(*this, ref.Column, QStringLiteral("unknown field %1 of %2, which has no columns")
@@ -168,14 +188,29 @@ void TKelExpressionProperty::Notification(TComponent* AComponent, TOperation Ope
         FExpression->Unbind();
 }
 
-QStringList TKelExpressionProperty::Check()
+std::vector<TKelVar*> TKelExpressionProperty::Variables()
+{
+    if (!FExpression)
+        return {};
+    if (!FExpression->Bound()) {
+        try {
+            FExpression->Bind(FOwner.Owner(), false);
+        } catch (const EKelExprError&) {
+            FExpression->Unbind();
+            return {};
+        }
+    }
+    return FExpression->Variables();
+}
+
+QStringList TKelExpressionProperty::Check(const TKelFieldNames& FieldNames)
 {
     if (!FExpression)
         return {};
     try {
         // Bound again with fields, then left bound: the same names are
         // resolved at the next evaluation anyway.
-        FExpression->Bind(FOwner.Owner(), true);
+        FExpression->Bind(FOwner.Owner(), true, FieldNames);
     } catch (const EKelExprError& E) {
         FExpression->Unbind();
         return {E.Message()};
@@ -202,13 +237,13 @@ bool TKelExpressionProperty::EvaluateCondition()
     return value.Type == etBoolean && value.Boolean;
 }
 
-QStringList KelCheckExpressions(TComponent& Form)
+QStringList KelCheckExpressions(TComponent& Form, const TKelFieldNames& FieldNames)
 {
     QStringList messages;
     for (int i = 0; i < Form.ComponentCount(); ++i)
         if (auto* holder = dynamic_cast<TKelExprHolder*>(Form.Components(i)))
             for (TKelExpressionProperty* property : holder->ExprProperties())
-                messages << property->Check();
+                messages << property->Check(FieldNames);
     return messages;
 }
 

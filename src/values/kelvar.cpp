@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 
+#include <set>
+
 namespace ivo {
 
 namespace {
@@ -279,8 +281,16 @@ void TKelExprVar::UpdateData()
         return;
     SetUpdateMode(umUpdating);
     TKelData& now = Now();
-    if (FExpression.Assigned())
-        KelStoreExprValue(FExpression.Evaluate(), now, FExpression.Subject());
+    if (FExpression.Assigned()) {
+        FEvaluating = true;
+        try {
+            KelStoreExprValue(FExpression.Evaluate(), now, FExpression.Subject());
+        } catch (...) {
+            FEvaluating = false;
+            throw;
+        }
+        FEvaluating = false;
+    }
     if (OnGetData) {
         // The handler sees the expression's value and may override it.
         if (!FExpression.Assigned())
@@ -290,6 +300,13 @@ void TKelExprVar::UpdateData()
         OnGetData(this);
     }
     SetUpdateMode(umNoUpdate);
+}
+
+TKelData* TKelExprVar::GetDataNow()
+{
+    if (FEvaluating)
+        RaiseCircular();
+    return TKelVar::GetDataNow();
 }
 
 void TKelExprVar::Loaded()
@@ -357,6 +374,53 @@ void TKelPageVar::Loaded()
     if (!UpdateLevel())
         if (TKelVarPage* page = Page())
             SetUpdateLevel(page->PageHeaderLevel());
+}
+
+// --- Cycles among variables ---
+
+namespace {
+
+// The variables whose values Var reads when it is updated.
+std::vector<TKelVar*> SourcesOf(TKelVar& Var)
+{
+    std::vector<TKelVar*> sources;
+    if (auto* total = dynamic_cast<TKelTotalvar*>(&Var)) {
+        if (total->Variable())
+            sources.push_back(total->Variable());
+    } else if (auto* expression = dynamic_cast<TKelExprVar*>(&Var)) {
+        for (TKelExpressionProperty* property : expression->ExprProperties())
+            for (TKelVar* source : property->Variables())
+                sources.push_back(source);
+    }
+    return sources;
+}
+
+}  // namespace
+
+std::vector<TKelVar*> KelCircularVariables(TComponent& Form)
+{
+    std::vector<TKelVar*> circular;
+    for (int i = 0; i < Form.ComponentCount(); ++i) {
+        auto* start = dynamic_cast<TKelVar*>(Form.Components(i));
+        if (!start)
+            continue;
+        // Walks everything start reads, directly or not, until start itself
+        // comes back.
+        std::set<TKelVar*> seen;
+        std::vector<TKelVar*> pending = SourcesOf(*start);
+        bool found = false;
+        while (!pending.empty() && !found) {
+            TKelVar* var = pending.back();
+            pending.pop_back();
+            found = var == start;
+            if (!found && seen.insert(var).second)
+                for (TKelVar* source : SourcesOf(*var))
+                    pending.push_back(source);
+        }
+        if (found)
+            circular.push_back(start);
+    }
+    return circular;
 }
 
 }  // namespace ivo

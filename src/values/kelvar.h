@@ -279,8 +279,16 @@ public:
 
     TGetDataEvent OnGetData;
 
+protected:
+    // Read while its own expression is being evaluated, the variable
+    // depends on itself (directly, or through other variables and totals):
+    // raises "Circular variable reference for variable". The handler may
+    // still read the value it is building.
+    TKelData* GetDataNow() override;
+
 private:
     TKelExpressionProperty FExpression{*this, *this, "Expression"};
+    bool FEvaluating = false;
 };
 
 // The date and time the run started.
@@ -357,6 +365,10 @@ protected:
     bool GetActive() override;
 
 private:
+    // Whether the source's kind is Currency, following a chain of totals;
+    // a total that is its own source, directly or through others, raises
+    // "Circular variable reference for variable".
+    bool SourceIsCurrency();
     // The index of Level in the lists, or -1 when out of range.
     int IndexOf(const TKelLevel* Level) const;
     std::unique_ptr<TKelData> NewAccumulator() const;
@@ -369,7 +381,14 @@ private:
     std::vector<uint8_t> FResetLastList;
     bool FIgnoreNulls = false;
     bool FIsCurrency = false;
+    bool FFollowingSource = false;
 };
+
+// The variables of Form whose value depends on itself: an expression
+// variable whose Expression names it, directly or through other expression
+// variables and totals, or a total whose source chain comes back to it.
+// Each such variable once, in the order of Form's components.
+std::vector<TKelVar*> KelCircularVariables(TComponent& Form);
 
 }  // namespace ivo
 #pragma GCC visibility pop

@@ -38,10 +38,32 @@ void TKelTotalvar::SetVariable(TKelVar* Value)
         page->VarChanged(this);
 }
 
+bool TKelTotalvar::SourceIsCurrency()
+{
+    if (!FVariable)
+        return false;
+    // Asked again while the chain of sources is being followed: the chain
+    // has come back to this total and would never end.
+    if (FFollowingSource)
+        RaiseCircular();
+    FFollowingSource = true;
+    try {
+        // A source total is asked the same way, not for the kind it
+        // stored, so that an initialized total does not hide a cycle.
+        auto* total = dynamic_cast<TKelTotalvar*>(FVariable);
+        const bool currency = total ? total->SourceIsCurrency() : FVariable->DataType() == dtypeCurrency;
+        FFollowingSource = false;
+        return currency;
+    } catch (...) {
+        FFollowingSource = false;
+        throw;
+    }
+}
+
 TKelDataTypes TKelTotalvar::GetDataType()
 {
     if (!Initialized() && FVariable)
-        FIsCurrency = FVariable->DataType() == dtypeCurrency;
+        FIsCurrency = SourceIsCurrency();
     return FIsCurrency ? dtypeCurrency : dtypeFloat;
 }
 
@@ -63,7 +85,7 @@ std::unique_ptr<TKelData> TKelTotalvar::NewAccumulator() const
 void TKelTotalvar::AddLevels()
 {
     DeleteLevels();
-    FIsCurrency = FVariable && FVariable->DataType() == dtypeCurrency;
+    FIsCurrency = SourceIsCurrency();
     const size_t count = Page() ? Page()->Levels().size() : 0;
     for (size_t i = 0; i < count; ++i) {
         FDataNowList.push_back(NewAccumulator());
@@ -215,6 +237,10 @@ void TKelTotalvar::SetTotalType(TKelData& Accumulator, TKelTotalType TotalType)
 
 TKelData* TKelTotalvar::GetLevelNow(TKelLevel* Level, TKelTotalType TotalType)
 {
+    // Read while its own accumulation step reads the source: the source
+    // depends on this total.
+    if (UpdateMode() == umUpdating)
+        RaiseCircular();
     if (UpdateMode() == umNeedUpdate)
         UpdateData();
     const int i = IndexOf(Level);

@@ -287,10 +287,14 @@ TEST_F(IvoRun, MisspeltFieldIsWarnedAboutOnceAndTheReportStillRuns)
     const QString out = Dir->filePath("misspelt.ivo");
     const TResult run = Ivo({"run", form, "--db", Database, "-o", out});
     EXPECT_EQ(run.Status, 0);
+    // The warning says what the page shows where the variable's labels stand.
+    const QString unknown = QStringLiteral("Unknown type, check to see if field exists.");
     EXPECT_EQ(run.Err, "ivo: " + form +
-                           ": warning: variable var_ship_via: the data set qryOrders has no field \"shipvia\", so the "
-                           "variable prints nothing; its fields are id, order_date, ship_via, total, customer\n");
-    EXPECT_TRUE(QFile::exists(out));
+                           ": warning: variable var_ship_via: the data set qryOrders has no field \"shipvia\", so its "
+                           "labels show \"" + unknown + "\"; its fields are id, order_date, ship_via, total, customer\n");
+    const std::vector<QStringList> pages = PageTexts(out);
+    ASSERT_FALSE(pages.empty());
+    EXPECT_TRUE(pages.front().contains(unknown)) << pages.front().join(" | ").toStdString();
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 using namespace ivo;
@@ -322,4 +323,124 @@ TEST(KelTotalvar, LevelsResetAtTheirOwnTimeAndOneStepUndoes)
     total->ResetMarkedLevel(report);
     EXPECT_EQ(Figure(total, report, ttSum), 0);
     EXPECT_EQ(total->ResetNowList()[size_t(report->Level())], 0);
+}
+
+namespace {
+
+// The message a variable that depends on itself is refused with.
+QString CircularMessage(std::function<void()> Step)
+{
+    try {
+        Step();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return QStringLiteral("no error");
+}
+
+TKelExprVar* ExpressionVar(VarForm& F, const char* Name, TKelLevel* Level)
+{
+    auto* var = new TKelExprVar(&F.Form);
+    var->SetName(Name);
+    var->SetParent(F.Page);
+    var->SetDataType(dtypeFloat);
+    var->SetUpdateLevel(Level);
+    var->Initialize();
+    return var;
+}
+
+TKelTotalvar* Total(VarForm& F, const char* Name, TKelLevel* Level)
+{
+    auto* total = new TKelTotalvar(&F.Form);
+    total->SetName(Name);
+    total->SetParent(F.Page);
+    total->SetUpdateLevel(Level);
+    return total;
+}
+
+}  // namespace
+
+// A variable whose value depends on itself is refused with "Circular
+// variable reference" at the first step that would go round the circle,
+// instead of recursing until the stack runs out (totals) or reading a
+// value that is half made (expressions).
+TEST(KelVar, CircularReferencesAreRefusedAtTheFirstStep)
+{
+    {
+        SCOPED_TRACE("a total whose source is itself");
+        VarForm f;
+        TKelLevel* detail = f.AddLevel();
+        TKelTotalvar* t = Total(f, "T", detail);
+        t->SetVariable(t);
+        EXPECT_EQ(CircularMessage([&] { t->Initialize(); }), "Circular variable reference for variable: T");
+        EXPECT_EQ(CircularMessage([&] { (void)t->DataType(); }), "Circular variable reference for variable: T");
+    }
+    {
+        SCOPED_TRACE("a total made its own source after it was initialized");
+        VarForm f;
+        TKelLevel* detail = f.AddLevel();
+        TKelTotalvar* t = Total(f, "T", detail);
+        t->Initialize();
+        t->SetVariable(t);
+        EXPECT_EQ(CircularMessage([&] { t->Initialize(); }), "Circular variable reference for variable: T");
+    }
+    {
+        SCOPED_TRACE("two totals of each other");
+        VarForm f;
+        TKelLevel* detail = f.AddLevel();
+        TKelTotalvar* a = Total(f, "TotalA", detail);
+        TKelTotalvar* b = Total(f, "TotalB", detail);
+        a->SetVariable(b);
+        b->SetVariable(a);
+        EXPECT_EQ(CircularMessage([&] { a->Initialize(); }), "Circular variable reference for variable: TotalA");
+        EXPECT_EQ(CircularMessage([&] { b->Initialize(); }), "Circular variable reference for variable: TotalB");
+    }
+    {
+        SCOPED_TRACE("an expression that names its own variable");
+        VarForm f;
+        TKelLevel* detail = f.AddLevel();
+        TKelExprVar* x = ExpressionVar(f, "X", detail);
+        x->SetExpression("X + 1");
+        EXPECT_EQ(CircularMessage([&] { UpdateLevel({x}); }), "Circular variable reference for variable: X");
+    }
+    {
+        SCOPED_TRACE("two expressions that name each other");
+        VarForm f;
+        TKelLevel* detail = f.AddLevel();
+        TKelExprVar* a = ExpressionVar(f, "A", detail);
+        TKelExprVar* b = ExpressionVar(f, "B", detail);
+        a->SetExpression("B + 1");
+        b->SetExpression("A * 2");
+        EXPECT_EQ(CircularMessage([&] { UpdateLevel({a, b}); }), "Circular variable reference for variable: A");
+    }
+    {
+        SCOPED_TRACE("an expression that reads a total of itself");
+        VarForm f;
+        TKelLevel* detail = f.AddLevel();
+        TKelExprVar* a = ExpressionVar(f, "A", detail);
+        TKelTotalvar* t = Total(f, "T", detail);
+        t->SetVariable(a);
+        a->SetExpression("T + 1");
+        t->Initialize();
+        EXPECT_EQ(CircularMessage([&] { UpdateLevel({t, a}); }), "Circular variable reference for variable: T");
+    }
+}
+
+TEST(KelVar, CircularVariablesOfAFormAreFoundWithoutRunning)
+{
+    VarForm f;
+    TKelLevel* detail = f.AddLevel();
+    TKelExprVar* a = ExpressionVar(f, "A", detail);
+    TKelExprVar* b = ExpressionVar(f, "B", detail);
+    TKelExprVar* reader = ExpressionVar(f, "ReadsTheCircle", detail);
+    TKelExprVar* plain = ExpressionVar(f, "Plain", detail);
+    TKelTotalvar* self = Total(f, "OwnTotal", detail);
+    TKelTotalvar* sum = Total(f, "SumOfPlain", detail);
+    a->SetExpression("B + 1");
+    b->SetExpression("A * 2");
+    // Reads a variable of the circle but is read by none of it.
+    reader->SetExpression("A + Plain");
+    sum->SetVariable(plain);
+    self->SetVariable(self);
+    EXPECT_EQ(KelCircularVariables(f.Form), (std::vector<TKelVar*>{a, b, self}));
 }
