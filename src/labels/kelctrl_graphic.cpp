@@ -101,11 +101,8 @@ QString TKelImageLabel::GetDisplayText()
 
 void TKelImageLabel::ClearImage()
 {
-    FImageStream->Clear();
     FIvoBitmap->Clear();
     FData->SetGraphic(nullptr);
-    FDecodedBytes.clear();
-    FDecoded = false;
 }
 
 void TKelImageLabel::ReadImageBytes()
@@ -131,8 +128,7 @@ void TKelImageLabel::ReadImageBytes()
 
 void TKelImageLabel::DecodeImage()
 {
-    FIvoBitmap->Clear();
-    FData->SetGraphic(nullptr);
+    ClearImage();
     if (FImageStream->Size() == 0)
         return;
     FImageStream->SetPosition(0);

@@ -136,16 +136,16 @@ TEST(IvoRunDrawing, ADamagedPictureIsOneWarningNamingTheLabelAndTheRecord)
     ASSERT_FALSE(form.isEmpty());
 
     const TResult pdf = Ivo({"run", form, "-o", dir.filePath("pictures.pdf")});
-    EXPECT_EQ(pdf.Status, 0) << pdf.Err;
+    EXPECT_EQ(pdf.Status, 0) << pdf.Err.toStdString();
     // libpng's own words end the line ("IDAT: invalid block type").
     const QString warning =
         "ivo: " + form + ": warning: label imgPicture: the picture in record 1 of qryRows cannot be shown: ";
-    EXPECT_TRUE(pdf.Err.startsWith(warning + "Invalid PNG image: IDAT: ")) << pdf.Err;
-    EXPECT_EQ(pdf.Err.count(QLatin1Char('\n')), 1) << pdf.Err;
+    EXPECT_TRUE(pdf.Err.startsWith(warning + "Invalid PNG image: IDAT: ")) << pdf.Err.toStdString();
+    EXPECT_EQ(pdf.Err.count(QLatin1Char('\n')), 1) << pdf.Err.toStdString();
     EXPECT_TRUE(QFile::exists(dir.filePath("pictures.pdf")));
 
     const TResult rtf = Ivo({"run", form, "-o", dir.filePath("pictures.rtf")});
-    EXPECT_EQ(rtf.Status, 0) << rtf.Err;
+    EXPECT_EQ(rtf.Status, 0) << rtf.Err.toStdString();
     EXPECT_EQ(rtf.Err, "");
 }
 
@@ -174,14 +174,14 @@ TEST(IvoRunDrawing, ALineLongerThanAnyPageIsInThePdf)
         SCOPED_TRACE(engine);
         const QString piped = dir.filePath(QStringLiteral("piped-%1.pdf").arg(QLatin1String(engine)));
         const TResult run = Ivo({"run", form, "-o", piped, "--pdf-engine", engine});
-        ASSERT_EQ(run.Status, 0) << run.Err;
-        EXPECT_TRUE(PdfText(piped).contains(QLatin1String("Start-of-the-line wxwx"))) << PdfText(piped);
+        ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+        EXPECT_TRUE(PdfText(piped).contains(QLatin1String("Start-of-the-line wxwx"))) << PdfText(piped).toStdString();
 
         const QString pages = dir.filePath(QStringLiteral("line.ivo"));
         ASSERT_EQ(Ivo({"run", form, "-o", pages}).Status, 0);
         const QString exported = dir.filePath(QStringLiteral("exported-%1.pdf").arg(QLatin1String(engine)));
         const TResult exportRun = Ivo({"export", pages, "-o", exported, "--pdf-engine", engine});
-        ASSERT_EQ(exportRun.Status, 0) << exportRun.Err;
-        EXPECT_TRUE(PdfText(exported).contains(QLatin1String("Start-of-the-line wxwx"))) << PdfText(exported);
+        ASSERT_EQ(exportRun.Status, 0) << exportRun.Err.toStdString();
+        EXPECT_TRUE(PdfText(exported).contains(QLatin1String("Start-of-the-line wxwx"))) << PdfText(exported).toStdString();
     }
 }

@@ -335,7 +335,8 @@ TEST(DeviceContext, TextLongerThanAnyPageShowsWhereItIsPlaced)
     const QString shaped = QString::fromUtf16(u"\u10D0\u10D1\u10D2 ").repeated(5000);
     const Case cases[] = {
         {"left", TA_LEFT, latin, 40, 580},
-        {"right", TA_RIGHT, latin, 20, 290},
+        // The text ends in a space: its last ink is a space's width short.
+        {"right", TA_RIGHT, latin, 20, 250},
         {"centred", TA_CENTER, latin, 20, 580},
         {"left, shaped", TA_LEFT, shaped, 40, 580},
     };
@@ -349,10 +350,11 @@ TEST(DeviceContext, TextLongerThanAnyPageShowsWhereItIsPlaced)
         ASSERT_FALSE(ink.isEmpty()) << c.Name;
         EXPECT_LE(ink.left(), c.FirstInk) << c.Name;
         EXPECT_GE(ink.right(), c.LastInk) << c.Name;
-        if (c.Align == TA_RIGHT)
+        if (c.Align == TA_RIGHT) {
             EXPECT_LE(ink.right(), 300) << c.Name;
-        else if (c.Align == TA_LEFT)
+        } else if (c.Align == TA_LEFT) {
             EXPECT_GE(ink.left(), 30) << c.Name;
+        }
     }
 }
 
