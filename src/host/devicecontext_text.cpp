@@ -386,28 +386,74 @@ void TDeviceContext::ExtTextOut(int X, int Y, uint32_t Options, const TRect* ARe
 
 namespace {
 
-// A damaged picture's mapping can throw text far beyond any page (half a
-// million pixels is 200 inches at 2400 pixels per inch), magnify it a
-// million times, or stretch it a hundred times more one way than the
+// Device pixels from the text's anchor beyond which no glyph is drawn: half
+// a million pixels is 200 inches at 2400 pixels per inch, beyond any page
+// (pages are at most 32767 pixels).
+constexpr double kFarthest = 1 << 19;
+
+// A damaged picture's mapping can throw text far beyond any page, magnify
+// it a million times, or stretch it a hundred times more one way than the
 // other. No page shows such text, and the font engine fails on it (making
-// its glyphs, it crashes), so it is left out.
-bool TextFitsTheDevice(const QTransform& Device, int Left, int Baseline, int Width, int Height)
+// its glyphs, it crashes), so it is left out. Magnification is how many
+// device pixels a logical unit becomes, along the more magnified axis.
+bool TextFitsTheDevice(const QTransform& Device, int X, int Y, int Height, double& Magnification)
 {
-    constexpr double kFarthest = 1 << 19;
     constexpr double kLargestGlyph = 32767;
     constexpr double kMostStretched = 32;
     // hypot(a, 0) is |a|: the common unturned mapping needs no square roots.
     const bool unturned = Device.m12() == 0 && Device.m21() == 0;
     const double across = unturned ? std::abs(Device.m11()) : std::hypot(Device.m11(), Device.m12());
     const double down = unturned ? std::abs(Device.m22()) : std::hypot(Device.m21(), Device.m22());
-    const double magnification = std::max(across, down);
-    // Turned or not, every glyph lies within this reach of the start.
-    const double reach = (double(std::abs(Width)) + Height) * magnification;
-    const QPointF start = unturned && Device.m13() == 0 && Device.m23() == 0 && Device.m33() == 1
-                              ? QPointF(Left * Device.m11() + Device.dx(), Baseline * Device.m22() + Device.dy())
-                              : Device.map(QPointF(Left, Baseline));
-    return Height * magnification <= kLargestGlyph && magnification <= kMostStretched * std::min(across, down) &&
-           reach <= kFarthest && std::abs(start.x()) <= kFarthest && std::abs(start.y()) <= kFarthest;
+    Magnification = std::max(across, down);
+    const QPointF anchor = unturned && Device.m13() == 0 && Device.m23() == 0 && Device.m33() == 1
+                               ? QPointF(X * Device.m11() + Device.dx(), Y * Device.m22() + Device.dy())
+                               : Device.map(QPointF(X, Y));
+    return Height * Magnification <= kLargestGlyph && Magnification <= kMostStretched * std::min(across, down) &&
+           std::abs(anchor.x()) <= kFarthest && std::abs(anchor.y()) <= kFarthest;
+}
+
+// The characters of a run whose cells, laid side by side from Left by
+// their advances, lie within Reach of the anchor on either side: [First,
+// Last). The cells of a run that goes back on itself (negative advances of
+// a damaged file) end the window where they first leave it.
+void WindowWithin(const int* Advances, size_t Count, int Left, double Reach, size_t& First, size_t& Last)
+{
+    int64_t position = Left;
+    First = Count;
+    Last = Count;
+    for (size_t i = 0; i < Count; ++i) {
+        const int64_t next = position + Advances[i];
+        const bool inside = std::abs(double(position)) <= Reach && std::abs(double(next)) <= Reach;
+        if (inside && First == Count)
+            First = i;
+        else if (!inside && First != Count) {
+            Last = i;
+            return;
+        }
+        position = next;
+    }
+}
+
+// One advance per character of a text Qt shapes: each cluster of
+// characters as wide as Qt shapes it, on its first character, rounded so
+// that the cells add up to the shaped widths.
+std::vector<int> ShapedAdvances(const QString& Text, const QFont& Font, Qt::LayoutDirection Direction)
+{
+    std::vector<int> advances(size_t(Text.size()), 0);
+    QTextLayout layout(Text, Font);
+    LayOutUnwrappedLine(layout, Direction);
+    const QFontMetricsF metrics(Font);
+    double sum = 0;
+    for (int from = 0; from < Text.size();) {
+        int to = layout.nextCursorPosition(from, QTextLayout::SkipCharacters);
+        if (to <= from)
+            to = from + 1;
+        const double width = metrics.horizontalAdvance(Text.mid(from, to - from));
+        advances[size_t(from)] = int(std::lround(sum + width) - std::lround(sum));
+        sum += width;
+        from = to;
+    }
+    return advances;
 }
 
 }  // namespace
@@ -416,21 +462,21 @@ void TDeviceContext::DrawTextRun(int X, int Y, const QString& Text, const int* D
 {
     const TFontMetricsCache& cache = FontCache();
     TTextRunScratch& scratch = cache.Scratch;
-    const size_t count = size_t(Text.size());
-    scratch.Glyphs.resize(count);
-    scratch.Advances.resize(count);
+    const size_t fullCount = size_t(Text.size());
+    scratch.Glyphs.resize(fullCount);
+    scratch.Advances.resize(fullCount);
     const bool simple = cache.SimpleGlyphs(Text, scratch.Glyphs.data(), scratch.Advances.data());
     scratch.Simple = simple;
     int64_t total = 0;
     if (Dx)
-        for (size_t i = 0; i < count; ++i)
+        for (size_t i = 0; i < fullCount; ++i)
             total += Dx[i];
     else if (simple)
-        for (size_t i = 0; i < count; ++i)
+        for (size_t i = 0; i < fullCount; ++i)
             total += scratch.Advances[i];
     else
         total = cache.TextWidth(Text);
-    const int width = ClampCoordinate(total);
+    int width = ClampCoordinate(total);
 
     const uint32_t align = FState.TextAlign;
     if (align & TA_UPDATECP) {
@@ -441,7 +487,7 @@ void TDeviceContext::DrawTextRun(int X, int Y, const QString& Text, const int* D
     Y = ClampCoordinate(Y);
     const uint32_t horizontal = align & TA_CENTER;
     const uint32_t vertical = align & TA_BASELINE;
-    const int left = horizontal == TA_CENTER ? -(width / 2) : horizontal == TA_RIGHT ? -width : 0;
+    int left = horizontal == TA_CENTER ? -(width / 2) : horizontal == TA_RIGHT ? -width : 0;
     const int baseline = vertical == TA_BASELINE ? 0 : vertical == TA_BOTTOM ? -cache.Metric.tmDescent
                                                                              : cache.Metric.tmAscent;
 
@@ -454,10 +500,50 @@ void TDeviceContext::DrawTextRun(int X, int Y, const QString& Text, const int* D
     // The combined transform without its product when the painter has no
     // view transform.
     scratch.Device = FPainter->viewTransformEnabled() ? FPainter->combinedTransform() : FPainter->worldTransform();
-    if (!TextFitsTheDevice(scratch.Device, X + left, Y, width, cache.Metric.tmHeight))
+    double magnification = 1;
+    if (!TextFitsTheDevice(scratch.Device, X, Y, cache.Metric.tmHeight, magnification))
         return;
 
-    if (DrawTextToPdf(X, Y, left, baseline, width, Text, Dx, Opaque))
+    // A line longer than any page (a 20,000-character line reaches past
+    // half a million pixels at 600 pixels per inch) keeps the characters
+    // that can show, however the label clips them; the rest are not drawn.
+    const double reach = kFarthest / magnification - cache.Metric.tmHeight;
+    QString kept;
+    std::vector<int> shapedAdvances;
+    const QString* shownText = &Text;
+    const int* dx = Dx;
+    if (std::abs(double(left)) > reach || std::abs(double(left) + width) > reach) {
+        if (!Dx && !simple)
+            shapedAdvances = ShapedAdvances(Text, cache.Font, FPainter->layoutDirection());
+        const int* advances = Dx ? Dx : simple ? scratch.Advances.data() : shapedAdvances.data();
+        size_t first = 0, last = 0;
+        WindowWithin(advances, fullCount, left, reach, first, last);
+        if (first >= last)
+            return;
+        int64_t skipped = 0, keptWidth = 0;
+        for (size_t i = 0; i < first; ++i)
+            skipped += advances[i];
+        for (size_t i = first; i < last; ++i)
+            keptWidth += advances[i];
+        left = int(left + skipped);
+        width = int(keptWidth);
+        kept = Text.mid(qsizetype(first), qsizetype(last - first));
+        shownText = &kept;
+        if (Dx)
+            dx = Dx + first;
+        else if (!simple)
+            dx = shapedAdvances.data() + first;
+        if (simple) {
+            scratch.Glyphs.erase(scratch.Glyphs.begin(), scratch.Glyphs.begin() + ptrdiff_t(first));
+            scratch.Advances.erase(scratch.Advances.begin(), scratch.Advances.begin() + ptrdiff_t(first));
+            scratch.Glyphs.resize(last - first);
+            scratch.Advances.resize(last - first);
+        }
+    }
+    const QString& shown = *shownText;
+    const size_t count = size_t(shown.size());
+
+    if (DrawTextToPdf(X, Y, left, baseline, width, shown, dx, Opaque))
         return;
 
     FPainter->save();
@@ -473,13 +559,13 @@ void TDeviceContext::DrawTextRun(int X, int Y, const QString& Text, const int* D
     if (simple && cache.Raw.isValid() && FGlyphRunsKeepText) {
         QList<quint32> glyphs;
         QList<QPointF> positions;
-        glyphs.reserve(Text.size());
-        positions.reserve(Text.size());
+        glyphs.reserve(shown.size());
+        positions.reserve(shown.size());
         double x = left;
         for (size_t i = 0; i < count; ++i) {
             glyphs << scratch.Glyphs[i];
             positions << QPointF(x, 0);
-            x += Dx ? Dx[i] : scratch.Advances[i];
+            x += dx ? dx[i] : scratch.Advances[i];
         }
         QGlyphRun run;
         run.setRawFont(cache.Raw);
@@ -488,11 +574,11 @@ void TDeviceContext::DrawTextRun(int X, int Y, const QString& Text, const int* D
         run.setUnderline(cache.LogFont.lfUnderline != 0);
         run.setStrikeOut(cache.LogFont.lfStrikeOut != 0);
         FPainter->drawGlyphRun(QPointF(0, baseline), run);
-    } else if (Dx) {
-        DrawSpacedText(*FPainter, cache, left, baseline, Text, Dx, FGlyphRunsKeepText);
+    } else if (dx) {
+        DrawSpacedText(*FPainter, cache, left, baseline, shown, dx, FGlyphRunsKeepText);
     } else {
         FPainter->setFont(cache.Font);
-        FPainter->drawText(QPointF(left, baseline), Text);
+        FPainter->drawText(QPointF(left, baseline), shown);
     }
     FPainter->restore();
 }

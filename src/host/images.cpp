@@ -3,6 +3,13 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <png.h>
+
+#include <array>
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
 namespace ivo {
 
 // --- TRasterGraphic ---
@@ -33,18 +40,156 @@ bool IsComplete(const QByteArray& Bytes, const QByteArray& Format)
     return true;
 }
 
+// --- PNG data checked before Qt decodes it ---
+//
+// libpng writes its errors to standard error itself when Qt decodes a
+// damaged PNG, and a report that shows the picture on every record prints
+// them every time. So libpng reads the data here first, with handlers of
+// ours that keep its message, and Qt sees only data libpng reads whole.
+
+struct TPngCheck {
+    const QByteArray* Bytes = nullptr;
+    size_t At = 0;
+    std::vector<png_byte> Row;
+    char Error[200] = {};
+};
+
+void ReadPngBytes(png_structp Png, png_bytep Out, size_t Count)
+{
+    auto* check = static_cast<TPngCheck*>(png_get_io_ptr(Png));
+    const size_t size = size_t(check->Bytes->size());
+    if (size - check->At < Count)
+        png_error(Png, "the data ends before the picture does");
+    std::memcpy(Out, check->Bytes->constData() + check->At, Count);
+    check->At += Count;
+}
+
+void KeepPngError(png_structp Png, png_const_charp Message)
+{
+    auto* check = static_cast<TPngCheck*>(png_get_error_ptr(Png));
+    std::strncpy(check->Error, Message ? Message : "damaged data", sizeof check->Error - 1);
+    png_longjmp(Png, 1);
+}
+
+// Warnings are about data libpng mends or leaves out (a damaged text
+// chunk, a colour profile it does not trust); the picture still shows.
+void IgnorePngWarning(png_structp, png_const_charp) {}
+
+// Reads every row once; false with Check.Error set when libpng stops.
+// Nothing of this frame changes between setjmp and the jump back: the
+// rows go into Check, which the caller holds.
+bool ReadEveryRow(png_structp Png, png_infop Info, TPngCheck& Check)
+{
+    if (setjmp(png_jmpbuf(Png)))
+        return false;
+    png_read_info(Png, Info);
+    const png_uint_32 width = png_get_image_width(Png, Info);
+    const png_uint_32 height = png_get_image_height(Png, Info);
+    // Too large to draw: the caller refuses it by its size, unread.
+    if (int64_t(width) * height > kMaxBitmapPixels)
+        return true;
+    const int passes = png_set_interlace_handling(Png);
+    png_read_update_info(Png, Info);
+    Check.Row.resize(png_get_rowbytes(Png, Info));
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 y = 0; y < height; ++y)
+            png_read_row(Png, Check.Row.data(), nullptr);
+    png_read_end(Png, nullptr);
+    return true;
+}
+
+// Empty when libpng reads Bytes whole, else why it cannot.
+QString PngProblem(const QByteArray& Bytes)
+{
+    TPngCheck check;
+    check.Bytes = &Bytes;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &check, KeepPngError, IgnorePngWarning);
+    if (!png)
+        return QStringLiteral("out of memory");
+    png_infop info = png_create_info_struct(png);
+    bool read = false;
+    if (info) {
+        png_set_read_fn(png, &check, ReadPngBytes);
+        read = ReadEveryRow(png, info, check);
+    } else {
+        std::strcpy(check.Error, "out of memory");
+    }
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    return read ? QString() : QString::fromLatin1(check.Error);
+}
+
+// The pictures of this thread that were read whole lately: a report draws
+// its logo on every page, and the check need not run every time.
+bool CheckedBefore(const QByteArray& Bytes, bool Remember)
+{
+    thread_local std::array<QByteArray, 8> checked;
+    thread_local size_t next = 0;
+    for (const QByteArray& known : checked)
+        if (known.size() == Bytes.size() && known == Bytes)
+            return true;
+    if (Remember) {
+        checked[next] = Bytes;
+        next = (next + 1) % checked.size();
+    }
+    return false;
+}
+
+// --- Qt's own messages while a picture decodes ---
+//
+// Qt's image plug-ins report damage through Qt's message handler ("Corrupt
+// JPEG data", libpng's warnings) as well as in the reader's error. While
+// this thread decodes, those messages are dropped: the caller gets the
+// error. Every other message goes to the handler there was before.
+
+thread_local int DecodingDepth = 0;
+QtMessageHandler PreviousHandler = nullptr;
+
+void FilterImageMessages(QtMsgType Type, const QMessageLogContext& Context, const QString& Message)
+{
+    const bool imageIo = Context.category && std::strncmp(Context.category, "qt.gui.imageio", 14) == 0;
+    if (DecodingDepth > 0 && (imageIo || Message.startsWith(QLatin1String("libpng"))))
+        return;
+    if (PreviousHandler)
+        PreviousHandler(Type, Context, Message);
+    else
+        qt_message_output(Type, Context, Message);
+}
+
+class TQuietDecoding {
+public:
+    TQuietDecoding()
+    {
+        static const bool installed = [] {
+            PreviousHandler = qInstallMessageHandler(FilterImageMessages);
+            return true;
+        }();
+        (void)installed;
+        ++DecodingDepth;
+    }
+    ~TQuietDecoding() { --DecodingDepth; }
+    TQuietDecoding(const TQuietDecoding&) = delete;
+    TQuietDecoding& operator=(const TQuietDecoding&) = delete;
+};
+
 }  // namespace
 
 void TRasterGraphic::DecodeImage(const QByteArray& Bytes, const char* Format, const char* Kind)
 {
     FImage = QImage();
     FData.clear();
+    const TQuietDecoding quiet;
     QBuffer buffer;
     buffer.setData(Bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, Format);
     if (!IsComplete(Bytes, reader.format()))
         throw EInvalidGraphic(QStringLiteral("%1 image is not valid").arg(QLatin1String(Kind)));
+    if (reader.format() == "png" && !CheckedBefore(Bytes, false)) {
+        const QString problem = PngProblem(Bytes);
+        if (!problem.isEmpty())
+            throw EInvalidGraphic(QStringLiteral("Invalid %1 image: %2").arg(QLatin1String(Kind), problem));
+        CheckedBefore(Bytes, true);
+    }
     const QSize size = reader.size();
     if (size.isValid() && int64_t(size.width()) * size.height() > kMaxBitmapPixels)
         throw EInvalidGraphic(QStringLiteral("%1 image of %2 x %3 pixels is too large")

@@ -569,6 +569,13 @@ private:
     void ClearImage();
     void ReadImageBytes();
     void DecodeImage();
+    // Tells the page, once for each damaged picture, what cannot be shown.
+    void ReportDamage(const QString& Problem);
+    bool WritingRichText() const
+    {
+        const TKelLabelPage* page = Page();
+        return page && page->RichTextOutput();
+    }
     int32_t NeededHeight();
 
     TKelVar* FVariable = nullptr;
@@ -579,6 +586,12 @@ private:
     bool FKeepBorderAspect = false;
     std::unique_ptr<TMemoryStream> FImageStream;
     std::unique_ptr<TIvoBitmap> FIvoBitmap;
+    // The bytes FIvoBitmap and FData were decoded from: the same picture
+    // on the next record (a logo) is not decoded again.
+    QByteArray FDecodedBytes;
+    bool FDecoded = false;
+    // The damaged picture reported last.
+    QByteArray FReportedBytes;
 };
 
 // A check mark for a Boolean variable: drawn for true, nothing for false.

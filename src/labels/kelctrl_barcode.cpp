@@ -206,6 +206,9 @@ void TKelBarCodeLabel::PrintSymbol(TIvoCanvas& IvoCanvas, const TRect& Rect, con
     IvoCanvas.PrintSymbol(FBarCodeType, FSymbolSize, Rect.Left + x, Rect.Top + y, barWidth, barHeight, FNarrowWidth,
                           FWidthInInches_1000, vertical, Data);
     if (withText) {
+        // A solid brush also makes text opaque in its colour: the bars'
+        // black would box the digits in black.
+        IvoCanvas.Brush().SetStyle(bsClear);
         IvoCanvas.SetFont(*Font());
         IvoCanvas.SetTextAlign(TA_CENTER | TA_TOP);
         IvoCanvas.Textout(Rect.Left + x + along / 2, Rect.Top + y + thickness, symbol.Text);

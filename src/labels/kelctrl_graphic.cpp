@@ -2,6 +2,7 @@
 
 #include "labels/kelctrl.h"
 
+#include "host/db.h"
 #include "output/ivoout.h"
 
 #include <algorithm>
@@ -100,7 +101,6 @@ QString TKelImageLabel::GetDisplayText()
 
 void TKelImageLabel::ClearImage()
 {
-    FImageStream->Clear();
     FIvoBitmap->Clear();
     FData->SetGraphic(nullptr);
 }
@@ -128,21 +128,55 @@ void TKelImageLabel::ReadImageBytes()
 
 void TKelImageLabel::DecodeImage()
 {
+    ClearImage();
     if (FImageStream->Size() == 0)
         return;
     FImageStream->SetPosition(0);
     if (IvoIsBitmap(*FImageStream)) {
         FIvoBitmap->LoadFromStream(FImageStream.get());
+        FImageStream->SetPosition(0);
+        if (FIvoBitmap->Empty())
+            ReportDamage(QStringLiteral("Bitmap image is not valid"));
         return;
     }
-    FData->TakeGraphic(IvoGetGraphic(FImageStream.get()));
+    QString problem;
+    FData->TakeGraphic(IvoGetGraphic(FImageStream.get(), &problem));
+    FImageStream->SetPosition(0);
+    if (FData->Empty())
+        ReportDamage(problem);
 }
 
+void TKelImageLabel::ReportDamage(const QString& Problem)
+{
+    TKelLabelPage* page = Page();
+    if (!page || Painting() || FReportedBytes == FImageStream->Data())
+        return;
+    FReportedBytes = FImageStream->Data();
+    QString where;
+    if (const auto* field = dynamic_cast<const TKelDBVar*>(FVariable)) {
+        const TDataSource* source = field->DataSource();
+        const TDataSet* data = source ? source->DataSet() : nullptr;
+        where = data ? QStringLiteral(" in record %1 of %2").arg(data->RecNo()).arg(data->Name())
+                     : QStringLiteral(" of variable %1").arg(field->Name());
+    } else if (FVariable) {
+        where = QStringLiteral(" of variable %1").arg(FVariable->Name());
+    }
+    page->ReportProblem(QStringLiteral("label %1: the picture%2 cannot be shown: %3").arg(Name(), where, Problem));
+}
+
+// The stream is read again for every print (a field's picture changes from
+// record to record); decoding it is the costly part, done only when the
+// bytes differ from the last ones decoded. A run that writes rich text
+// draws no picture, and does not decode one (see StartPrint).
 void TKelImageLabel::UpdateImage()
 {
-    ClearImage();
+    FImageStream->Clear();
     ReadImageBytes();
+    if (FDecoded && FImageStream->Data() == FDecodedBytes)
+        return;
     DecodeImage();
+    FDecodedBytes = FImageStream->Data();
+    FDecoded = true;
 }
 
 bool TKelImageLabel::HasImage() const
@@ -195,12 +229,14 @@ void TKelImageLabel::StartPrint()
 {
     SetEndPrint(false);
     SetEndPrint(!GetPrintOk());
-    if (!EndPrint())
+    if (!EndPrint() && !WritingRichText())
         UpdateImage();
 }
 
 int32_t TKelImageLabel::SpendHeight(TKelLabelPage*, int32_t)
 {
+    if (WritingRichText())
+        return GetPrintOk() ? Top() + Height() : 0;
     UpdateImage();
     if (!GetPrintOk())
         return 0;

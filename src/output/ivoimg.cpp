@@ -235,39 +235,64 @@ bool IvoIsIcon(TStream& Stream)
 
 namespace {
 
+// Error, when given, receives the reason the data did not load as T (only
+// the first reason: the kind the data claims to be is tried first).
 template <typename T>
-std::unique_ptr<TGraphic> TryLoad(TStream& Stream, int64_t Start)
+std::unique_ptr<TGraphic> TryLoad(TStream& Stream, int64_t Start, QString* Error = nullptr)
 {
     auto graphic = std::make_unique<T>();
     try {
         graphic->LoadFromStream(Stream);
         if (!graphic->Empty())
             return graphic;
-    } catch (const std::exception&) {
+    } catch (const Exception& e) {
         // Not this kind: the next candidate gets the stream from the start.
+        if (Error && Error->isEmpty())
+            *Error = e.Message();
+    } catch (const std::exception&) {
     }
     Stream.SetPosition(Start);
     return nullptr;
+}
+
+// The signature at the stream's position names this kind of picture.
+bool Signed(TStream& Stream, const char* Signature)
+{
+    const size_t length = std::strlen(Signature);
+    const QByteArray bytes = Peek(Stream, int64_t(length));
+    return size_t(bytes.size()) == length && std::memcmp(bytes.constData(), Signature, length) == 0;
 }
 
 }  // namespace
 
 std::unique_ptr<TGraphic> IvoGetGraphic(TStream* Stream)
 {
+    return IvoGetGraphic(Stream, nullptr);
+}
+
+std::unique_ptr<TGraphic> IvoGetGraphic(TStream* Stream, QString* Problem)
+{
     if (!Stream)
         return nullptr;
     IvoIsBlob(*Stream);
     const int64_t start = Stream->Position();
+    QString why;
+    QString* claimed = Problem ? &why : nullptr;
+    const auto claims = [&](const char* Signature) { return Signed(*Stream, Signature) ? claimed : nullptr; };
     std::unique_ptr<TGraphic> graphic;
-    if (IvoIsBitmap(*Stream) && (graphic = TryLoad<TBitmap>(*Stream, start)))
+    if (IvoIsBitmap(*Stream) && (graphic = TryLoad<TBitmap>(*Stream, start, claimed)))
         return graphic;
-    if ((IvoIsEMF(*Stream) || IvoIsPlaceWMF(*Stream)) && (graphic = TryLoad<TMetafile>(*Stream, start)))
+    if ((IvoIsEMF(*Stream) || IvoIsPlaceWMF(*Stream)) && (graphic = TryLoad<TMetafile>(*Stream, start, claimed)))
         return graphic;
     if (IvoIsIcon(*Stream) && (graphic = TryLoad<TIcon>(*Stream, start)))
         return graphic;
-    if ((graphic = TryLoad<TPngImage>(*Stream, start)) || (graphic = TryLoad<TGIFImage>(*Stream, start)) ||
-        (graphic = TryLoad<TJPEGImage>(*Stream, start)) || (graphic = TryLoad<TGeneralImage>(*Stream, start)))
+    if ((graphic = TryLoad<TPngImage>(*Stream, start, claims("\x89PNG\r\n\x1a\n"))) ||
+        (graphic = TryLoad<TGIFImage>(*Stream, start, claims("GIF8"))) ||
+        (graphic = TryLoad<TJPEGImage>(*Stream, start, claims("\xFF\xD8\xFF"))) ||
+        (graphic = TryLoad<TGeneralImage>(*Stream, start)))
         return graphic;
+    if (Problem)
+        *Problem = why.isEmpty() ? QStringLiteral("the data is not a picture of a kind that can be shown") : why;
     return nullptr;
 }
 

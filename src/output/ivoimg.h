@@ -10,6 +10,7 @@
 #include "host/types.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -94,6 +95,10 @@ bool IvoIsIcon(TStream& Stream);
 // JPEG and any other decodable image in that order; none when nothing
 // loads. Never raises for bad data. The caller owns the result.
 std::unique_ptr<TGraphic> IvoGetGraphic(TStream* Stream);
+// The same; when nothing loads, Problem (if given) says why: the error of
+// the kind the data's signature names (a PNG's CRC error, say), or that
+// the data is of no kind known.
+std::unique_ptr<TGraphic> IvoGetGraphic(TStream* Stream, QString* Problem);
 
 // --- Placeable metafile header ---
 

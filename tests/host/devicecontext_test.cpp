@@ -319,6 +319,45 @@ TEST(DeviceContext, TextFarOffOrMagnifiedBeyondAnyPageIsLeftOut)
     }
 }
 
+// A line far longer than any page (20,000 characters of a 100-pixel font
+// reach two million pixels) is drawn where it meets the page, whichever way
+// it is aligned; only its characters beyond any page are left out.
+TEST(DeviceContext, TextLongerThanAnyPageShowsWhereItIsPlaced)
+{
+    struct Case {
+        const char* Name;
+        uint32_t Align;
+        QString Text;
+        int FirstInk, LastInk;  // columns the ink must start at or before, end at or after
+    };
+    const QString latin = QStringLiteral("Hello ").repeated(3334);
+    // Characters the per-character table leaves to Qt's shaping.
+    const QString shaped = QString::fromUtf16(u"\u10D0\u10D1\u10D2 ").repeated(5000);
+    const Case cases[] = {
+        {"left", TA_LEFT, latin, 40, 580},
+        // The text ends in a space: its last ink is a space's width short.
+        {"right", TA_RIGHT, latin, 20, 250},
+        {"centred", TA_CENTER, latin, 20, 580},
+        {"left, shaped", TA_LEFT, shaped, 40, 580},
+    };
+    for (const Case& c : cases) {
+        TImageDevice d(600, 160);
+        d.SelectObject(ArialFont(-100));
+        d.SetBkMode(TRANSPARENT);
+        d.SetTextAlign(c.Align);
+        d.TextOut(c.Align == TA_LEFT ? 30 : 300, 20, c.Text);
+        const QRect ink = InkBounds(d.Image());
+        ASSERT_FALSE(ink.isEmpty()) << c.Name;
+        EXPECT_LE(ink.left(), c.FirstInk) << c.Name;
+        EXPECT_GE(ink.right(), c.LastInk) << c.Name;
+        if (c.Align == TA_RIGHT) {
+            EXPECT_LE(ink.right(), 300) << c.Name;
+        } else if (c.Align == TA_LEFT) {
+            EXPECT_GE(ink.left(), 30) << c.Name;
+        }
+    }
+}
+
 // --- Text ---
 
 class TextAlignment : public testing::Test {

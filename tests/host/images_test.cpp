@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace ivo {
 namespace {
 
@@ -378,4 +381,109 @@ TEST(PdfDevice, WritesPagesOfTheirOwnPaper)
 }
 
 }  // namespace
+}  // namespace ivo
+
+namespace ivo {
+namespace {
+
+// What the process writes on standard error (file descriptor 2, where
+// libpng writes its own errors) while Do runs.
+template <class Function>
+std::string StandardErrorOf(Function Do)
+{
+    std::fflush(stderr);
+    FILE* capture = std::tmpfile();
+    if (!capture)
+        return "no temporary file";
+    const int saved = dup(2);
+    dup2(fileno(capture), 2);
+    Do();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::string text;
+    std::rewind(capture);
+    for (int c; (c = std::fgetc(capture)) != EOF;)
+        text += char(c);
+    std::fclose(capture);
+    return text;
+}
+
+QByteArray Encoded(const char* Format)
+{
+    QImage image(24, 24, QImage::Format_RGB32);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x)
+            image.setPixel(x, y, qRgb(x * 10, y * 10, (x * y) % 256));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, Format);
+    return bytes;
+}
+
+// Data with Count bytes from At turned over.
+QByteArray Flipped(QByteArray Bytes, qsizetype At, int Count)
+{
+    for (int i = 0; i < Count && At + i < Bytes.size(); ++i)
+        Bytes[At + i] = char(~Bytes[At + i]);
+    return Bytes;
+}
+
+}  // namespace
+
+// Damaged pictures are refused, or shown as far as they go, with the reason
+// in the error and nothing written on standard error by the decoders.
+TEST(RasterGraphic, DamagedPicturesSayWhyOnlyInTheirError)
+{
+    const QByteArray png = Encoded("PNG");
+    const qsizetype idat = png.indexOf("IDAT");
+    const QByteArray jpeg = Encoded("JPEG");
+    struct Case {
+        const char* Name;
+        QByteArray Data;
+        bool Png;
+        const char* Error;  // the start of the error; null: it loads
+        bool EitherWay = false;  // loaded or refused, as the damage falls
+    };
+    const Case cases[] = {
+        {"png: compressed pixels", Flipped(png, idat + 6, 4), true, "Invalid PNG image: IDAT: "},
+        {"png: header checksum", Flipped(png, 29, 1), true, "Invalid PNG image: IHDR: CRC error"},
+        {"png: cut off in its pixels", png.left(idat + 20), true, "Invalid PNG image: "},
+        {"png: whole", png, true, nullptr},
+        // libjpeg warns of the damage, through Qt's messages.
+        {"jpeg: scan data", Flipped(jpeg, jpeg.size() / 2, 8), false, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (int time = 0; time < 2; ++time) {  // the second time from what the first remembered
+            TMemoryStream stream;
+            stream.SetData(c.Data);
+            std::unique_ptr<TRasterGraphic> graphic;
+            if (c.Png)
+                graphic = std::make_unique<TPngImage>();
+            else
+                graphic = std::make_unique<TJPEGImage>();
+            QString error;
+            const std::string said = StandardErrorOf([&] {
+                try {
+                    graphic->LoadFromStream(stream);
+                } catch (const EInvalidGraphic& e) {
+                    error = e.Message();
+                }
+            });
+            EXPECT_EQ(said, "");
+            if (c.EitherWay) {
+                EXPECT_EQ(graphic->Empty(), !error.isEmpty());
+            } else if (c.Error) {
+                EXPECT_TRUE(error.startsWith(QLatin1String(c.Error))) << error.toStdString();
+                EXPECT_TRUE(graphic->Empty());
+            } else {
+                EXPECT_EQ(error, QString());
+                EXPECT_EQ(graphic->Width(), 24);
+            }
+        }
+    }
+}
+
 }  // namespace ivo

@@ -499,3 +499,68 @@ TEST(KelSymbolLabel, QrCodeWithoutTextAndSizedByItsModules)
     // sizes are zero: a symbol has its own.
     EXPECT_EQ(Only(records, {"PrintSymbol"}), QStringList{"PrintSymbol 5/0 285,235 0x63 3 hello"});
 }
+
+namespace {
+
+struct ReadableTextCase {
+    const char* Name;
+    TKelBarCodeType Type;
+    const char* Data;
+};
+
+const ReadableTextCase ReadableTextCases[] = {
+    {"Code128", bctCode128, "ABC-12345"},
+    {"Ean13", bctEan13, "400638133393"},
+    {"UpcA", bctUpcA, "03600029145"},
+};
+
+// The share of dark pixels in a rectangle of Image.
+double DarkShare(const QImage& Image, const QRect& Area)
+{
+    int dark = 0;
+    for (int y = Area.top(); y <= Area.bottom(); ++y)
+        for (int x = Area.left(); x <= Area.right(); ++x)
+            dark += qGray(Image.pixel(x, y)) < 128;
+    return double(dark) / (Area.width() * Area.height());
+}
+
+}  // namespace
+
+class KelSymbolText : public testing::TestWithParam<ReadableTextCase> {};
+
+// The bars' solid brush must not stay selected for the text: an opaque
+// text in black on black is a black box.
+TEST_P(KelSymbolText, DigitsUnderTheBarsAreTextNotABox)
+{
+    const ReadableTextCase& c = GetParam();
+    LabelReport r;
+    TKelExprVar* data = Feed(r, "Data", dtypeString, {QString::fromLatin1(c.Data)});
+    auto* label = r.Add<TKelBarCodeLabel>(0, 0, 300, 80);
+    label->SetVariable(data);
+    label->SetBarCodeType(c.Type);
+    label->SetNarrowWidth(2);
+    label->SetHumanReadable(true);
+    label->SetAlignHorizontal(laCenter);
+    Advance({data});
+    label->Print(r.Page, 200);
+    const QStringList texts = Only(r.Rec.Records(), {"Textout"});
+    ASSERT_EQ(texts.size(), 1);
+    // "Textout X,Y digits", the text centred on X with its top at Y.
+    const QStringList at = texts.front().section(u' ', 1, 1).split(u',');
+    const int x = at[0].toInt(), y = at[1].toInt();
+    const int textHeight = int(IvoMeasureFontMetrics(*label->Font(), 96).tmHeight);
+
+    // Played three times the recorded size, as a zoomed preview does.
+    TIvoIvoFile& file = *r.Rec.Output().IvoFile();
+    file.SetHorzScale(300);
+    file.SetVertScale(300);
+    TImageDevice device(1200, 700);
+    file.PlayPage(&device, 1);
+    const QRect digits(3 * (x - 25), 3 * y + 3, 3 * 50, 3 * textHeight - 6);
+    const double share = DarkShare(device.Image(), digits);
+    EXPECT_LT(share, 0.5) << "the digits' line is " << int(share * 100) << " % dark";
+    EXPECT_GT(share, 0.05) << "the digits are drawn";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, KelSymbolText, testing::ValuesIn(ReadableTextCases),
+                         [](const testing::TestParamInfo<ReadableTextCase>& Info) { return std::string(Info.param.Name); });
