@@ -3,11 +3,14 @@
 
 #include "cli.h"
 
+#include "host/savefile.h"
 #include "rtf/ivoxhtml.h"
 #include "rtf/ivoxxlsx.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <optional>
 
 namespace ivo::cli {
 
@@ -159,6 +162,7 @@ QStringList WriteOutput(TIvoIvoFile& File, const QString& FileName, const TOutpu
     StopIfInterrupted();
     return WithSubject(FileName, [&, first = first, last = last] {
         if (kind == okPageFile) {
+            PassReplaceGate();
             File.SavePagesToFile(FileName, first, last);
             return QStringList{FileName};
         }
@@ -175,7 +179,15 @@ QStringList WriteOutput(TIvoIvoFile& File, const QString& FileName, const TOutpu
             if (Options.Progress)
                 Options.Progress->Update(Done, Total);
         };
-        filter->ExportToFile(File, FileName);
+        {
+            // These formats write nameless files until they take their
+            // places, so a signal may end the tool at once, even inside the
+            // long steps (packing a workbook) that have no pages to stop at.
+            std::optional<TStopAtOnce> stopAtOnce;
+            if (kind != okPdf)
+                stopAtOnce.emplace();
+            filter->ExportToFile(File, FileName);
+        }
         if (kind == okPdf || kind == okXlsx || (kind == okHtml && !Options.FilePerPage))
             return QStringList{FileName};
         QStringList written;
