@@ -192,15 +192,20 @@ QByteArray CountedForm(int Lines)
     return form;
 }
 
-// True once the process Pid has a file open in Folder (one without a name
-// shows as "Folder/#123 (deleted)").
-bool WritesIn(qint64 Pid, const QString& Folder)
+// True once the process Pid has a file open in one of Folders other than
+// Input: the output it writes, or a temporary file of it (a file without a
+// name shows as "Folder/#123 (deleted)").
+bool WritesIn(qint64 Pid, const QStringList& Folders, const QString& Input)
 {
     const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(Pid));
-    for (const QString& entry : descriptors.entryList(QDir::System | QDir::NoDotAndDotDot)) {
-        const QString target = QFile::symLinkTarget(descriptors.filePath(entry));
-        if (target.startsWith(Folder + QLatin1Char('/')))
-            return true;
+    for (const QString& entry : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t length =
+            ::readlink(QFile::encodeName(descriptors.filePath(entry)).constData(), target, sizeof target);
+        const QString name = length > 0 ? QFile::decodeName(QByteArray(target, int(length))) : QString();
+        for (const QString& folder : Folders)
+            if (name.startsWith(folder + QLatin1Char('/')) && name != Input)
+                return true;
     }
     return false;
 }
@@ -264,11 +269,11 @@ TEST(IvoInterrupt, AnInterruptedWorkbookLeavesTheOlderOneAndNothingElse)
         // Once the workbook is being written, beside the older one.
         bool writing = false;
         while (!writing && process.state() == QProcess::Running) {
-            writing = WritesIn(process.processId(), work.path());
+            writing = WritesIn(process.processId(), {work.path(), temporary.path()}, work.filePath("lines.ivo"));
             if (!writing)
                 process.waitForFinished(2);
         }
-        ASSERT_TRUE(writing) << "the export ended before it wrote";
+        ASSERT_TRUE(writing) << "the export ended before it wrote: " << process.readAllStandardError().toStdString();
         ::kill(pid_t(process.processId()), c.Signal);
         ASSERT_TRUE(process.waitForFinished(60000));
 

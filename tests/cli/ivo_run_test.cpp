@@ -598,18 +598,19 @@ TEST_F(IvoRun, APageSetReplacesTheOlderOneWhole)
     for (const char* format : {"png", "svg", "html"}) {
         SCOPED_TRACE(format);
         const QString pattern = work.filePath(QStringLiteral("page-%d.") + format);
+        const auto pageFile = [&](int Page) { return QString(pattern).replace("%d", QString::number(Page)); };
         for (int page = 1; page <= 4; ++page) {
-            QFile older(pattern.arg(page));
+            QFile older(pageFile(page));
             ASSERT_TRUE(older.open(QIODevice::WriteOnly));
             older.write("older");
         }
         // Page 3's place is taken by a folder: it cannot be written.
-        const QString blocked = pattern.arg(3);
+        const QString blocked = pageFile(3);
         ASSERT_TRUE(QFile::remove(blocked));
         ASSERT_TRUE(QDir().mkdir(blocked));
         const QStringList before = FilesIn(work.path());
 
-        QStringList args{"export", pages, "-o", work.filePath(QStringLiteral("page-%d.") + format)};
+        QStringList args{"export", pages, "-o", pattern};
         if (QLatin1String(format) == QLatin1String("html"))
             args << "--file-per-page";
         const TResult run = Ivo(args, work.path());
@@ -618,7 +619,7 @@ TEST_F(IvoRun, APageSetReplacesTheOlderOneWhole)
             << run.Err.toStdString();
         EXPECT_EQ(FilesIn(work.path()), before);
         for (const int page : {1, 2, 4}) {
-            QFile older(pattern.arg(page));
+            QFile older(pageFile(page));
             ASSERT_TRUE(older.open(QIODevice::ReadOnly));
             EXPECT_EQ(older.readAll(), QByteArray("older")) << page;
         }
@@ -627,7 +628,7 @@ TEST_F(IvoRun, APageSetReplacesTheOlderOneWhole)
         // Written whole, the set replaces the older one.
         ASSERT_EQ(Ivo(args, work.path()).Status, 0);
         for (int page = 1; page <= 4; ++page) {
-            QFile written(pattern.arg(page));
+            QFile written(pageFile(page));
             ASSERT_TRUE(written.open(QIODevice::ReadOnly));
             EXPECT_NE(written.readAll(), QByteArray("older")) << page;
         }
