@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -33,7 +34,7 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 // A set holding more nameless files than this names those it is done with,
 // so that it keeps few handles open.
-constexpr size_t kNamelessInSet = 32;
+constexpr size_t kNamelessInSet = 256;
 
 QByteArray Encoded(const QString& Name)
 {
@@ -45,7 +46,8 @@ QString ProcPath(int Handle)
     return QStringLiteral("/proc/self/fd/%1").arg(Handle);
 }
 
-// A free name beside Target for a file being written: ".NAME.XXXXXX".
+// A free name beside Target for a file being written: ".NAME.ivo-PID-XXXXXX",
+// so that a later writer can tell whether its writer still lives.
 QString TemporaryNameBeside(const QString& Target)
 {
     const QFileInfo info(Target);
@@ -53,7 +55,27 @@ QString TemporaryNameBeside(const QString& Target)
     QString suffix;
     for (int i = 0; i < 6; ++i)
         suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
-    return info.absoluteDir().filePath(QStringLiteral(".%1.%2").arg(info.fileName(), suffix));
+    return info.absoluteDir().filePath(
+        QStringLiteral(".%1.ivo-%2-%3").arg(info.fileName()).arg(qint64(::getpid())).arg(suffix));
+}
+
+// Removes the temporary names beside Target that a process which has ended
+// (killed before it could clean up) left behind.
+void RemoveStaleTemporaries(const QString& Target)
+{
+    const QFileInfo info(Target);
+    const QDir folder = info.absoluteDir();
+    const QString prefix = QStringLiteral(".%1.ivo-").arg(info.fileName());
+    for (const QString& name : folder.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString rest = name.mid(prefix.size());
+        const qsizetype dash = rest.indexOf(QLatin1Char('-'));
+        bool isNumber = false;
+        const qint64 pid = rest.left(dash).toLongLong(&isNumber);
+        if (dash <= 0 || !isNumber || pid <= 0 || rest.size() - dash - 1 != 6 || pid == ::getpid())
+            continue;
+        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            ::unlink(Encoded(folder.filePath(name)).constData());
+    }
 }
 
 // The permissions the new file gets: those of the file it replaces, or
@@ -102,6 +124,7 @@ TStagedFile::TStagedFile(const QString& Target) : FTarget(Target)
         Fail(QStringLiteral("create"), EISDIR);
     const QByteArray folder = Encoded(info.absolutePath());
     const mode_t mode = ModeFor(Target);
+    RemoveStaleTemporaries(Target);
     FHandle = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     int error = FHandle < 0 ? errno : 0;
     if (FHandle < 0 && (error == EOPNOTSUPP || error == EISDIR || error == EINVAL)) {

@@ -11,6 +11,7 @@ inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Tex
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -633,4 +634,31 @@ TEST_F(IvoRun, APageSetReplacesTheOlderOneWhole)
             EXPECT_NE(written.readAll(), QByteArray("older")) << page;
         }
     }
+}
+
+// A writer killed before it could clean up leaves its file's temporary name
+// beside the target; the next writer of that target removes it, and leaves
+// those of writers that still live.
+TEST_F(IvoRun, TheNextRunRemovesWhatAKilledOneLeftBesideItsOutput)
+{
+    const QTemporaryDir work;
+    const QString pages = work.filePath("orders.ivo");
+    ASSERT_EQ(Ivo({"run", Example("orders.kfm"), "--db", Database, "--pages", "1", "-o", pages}).Status, 0);
+    // A process that has ended, and one that lives (this one).
+    QProcess ended;
+    ended.start("sh", {"-c", "echo $$"});
+    ASSERT_TRUE(ended.waitForFinished());
+    const QString endedPid = QString::fromLatin1(ended.readAllStandardOutput()).trimmed();
+    const QString livingPid = QString::number(QCoreApplication::applicationPid());
+    const QString stale = work.filePath(".out.pdf.ivo-" + endedPid + "-aB3dE9");
+    const QString held = work.filePath(".out.pdf.ivo-" + livingPid + "-aB3dE9");
+    for (const QString& name : {stale, held}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const TResult run = Ivo({"export", pages, "-o", work.filePath("out.pdf")});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(held));
+    EXPECT_TRUE(QFile::exists(work.filePath("out.pdf")));
 }
