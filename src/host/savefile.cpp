@@ -8,12 +8,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,19 +62,26 @@ QString TemporaryNameBeside(const QString& Target)
         QStringLiteral(".%1.ivo-%2-%3").arg(info.fileName()).arg(qint64(::getpid())).arg(suffix));
 }
 
-// Removes the temporary names beside Target that a process which has ended
-// (killed before it could clean up) left behind.
+// Removes the temporary names in Target's folder that processes which have
+// ended (killed before they could clean up) left behind. A folder is looked
+// through once per process.
 void RemoveStaleTemporaries(const QString& Target)
 {
-    const QFileInfo info(Target);
-    const QDir folder = info.absoluteDir();
-    const QString prefix = QStringLiteral(".%1.ivo-").arg(info.fileName());
-    for (const QString& name : folder.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System)) {
-        const QString rest = name.mid(prefix.size());
-        const qsizetype dash = rest.indexOf(QLatin1Char('-'));
+    static std::mutex lock;
+    static QSet<QString> done;
+    const QDir folder = QFileInfo(Target).absoluteDir();
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (done.contains(folder.path()))
+            return;
+        done.insert(folder.path());
+    }
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.ivo-(\\d+)-[A-Za-z0-9]{6}$"));
+    for (const QString& name : folder.entryList({QStringLiteral(".*.ivo-*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch match = pattern.match(name);
         bool isNumber = false;
-        const qint64 pid = rest.left(dash).toLongLong(&isNumber);
-        if (dash <= 0 || !isNumber || pid <= 0 || rest.size() - dash - 1 != 6 || pid == ::getpid())
+        const qint64 pid = match.captured(1).toLongLong(&isNumber);
+        if (!match.hasMatch() || !isNumber || pid <= 0 || pid == ::getpid())
             continue;
         if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
             ::unlink(Encoded(folder.filePath(name)).constData());
