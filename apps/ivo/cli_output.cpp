@@ -10,8 +10,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <optional>
-
 namespace ivo::cli {
 
 // --- Page ranges ---
@@ -180,12 +178,10 @@ QStringList WriteOutput(TIvoIvoFile& File, const QString& FileName, const TOutpu
                 Options.Progress->Update(Done, Total);
         };
         {
-            // These formats write nameless files until they take their
-            // places, so a signal may end the tool at once, even inside the
-            // long steps (packing a workbook) that have no pages to stop at.
-            std::optional<TStopAtOnce> stopAtOnce;
-            if (kind != okPdf)
-                stopAtOnce.emplace();
+            // The filters write nameless files until they take their places,
+            // so a signal may end the tool at once, even inside the long
+            // steps (packing a workbook) that have no pages to stop at.
+            const TStopAtOnce stopAtOnce;
             filter->ExportToFile(File, FileName);
         }
         if (kind == okPdf || kind == okXlsx || (kind == okHtml && !Options.FilePerPage))

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSet>
 
 #include <atomic>
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,13 +68,12 @@ QString TemporaryNameBeside(const QString& Target)
 void RemoveStaleTemporaries(const QString& Target)
 {
     static std::mutex lock;
-    static QSet<QString> done;
+    static std::set<QString> done;
     const QDir folder = QFileInfo(Target).absoluteDir();
     {
         const std::lock_guard<std::mutex> guard(lock);
-        if (done.contains(folder.path()))
+        if (!done.insert(folder.path()).second)
             return;
-        done.insert(folder.path());
     }
     static const QRegularExpression pattern(QStringLiteral("^\\..+\\.ivo-(\\d+)-[A-Za-z0-9]{6}$"));
     for (const QString& name : folder.entryList({QStringLiteral(".*.ivo-*")}, QDir::Files | QDir::Hidden | QDir::System)) {

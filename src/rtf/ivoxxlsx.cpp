@@ -301,12 +301,12 @@ std::pair<size_t, size_t> RepeatedRows(const std::vector<std::vector<TGridRow>>&
 // needs (OpenSSL's libcrypto, minizip) were mapped and relocated at the start
 // of every program. IVO_XLSXWRITER_LIBRARY and _PACKAGE are its soname and
 // Debian package, from the build.
-#define IVO_XLSXWRITER_FUNCTIONS(X)                                                                          \
-    X(format_set_align) X(format_set_bold) X(format_set_font_color) X(format_set_font_name)                   \
-    X(format_set_font_size) X(format_set_font_strikeout) X(format_set_italic) X(format_set_num_format)       \
-    X(format_set_text_wrap) X(format_set_underline) X(lxw_strerror) X(lxw_workbook_free) X(workbook_add_format)                   \
-    X(workbook_add_worksheet) X(workbook_close) X(workbook_new) X(worksheet_set_column)                      \
-    X(worksheet_write_number) X(worksheet_write_string)
+#define IVO_XLSXWRITER_FUNCTIONS(X)                                                                      \
+    X(format_set_align) X(format_set_bold) X(format_set_font_color) X(format_set_font_name)              \
+    X(format_set_font_size) X(format_set_font_strikeout) X(format_set_italic) X(format_set_num_format)   \
+    X(format_set_text_wrap) X(format_set_underline) X(lxw_strerror) X(lxw_workbook_free)                 \
+    X(workbook_add_format) X(workbook_add_worksheet) X(workbook_close) X(workbook_new)                   \
+    X(worksheet_set_column) X(worksheet_write_number) X(worksheet_write_string)
 
 struct TXlsxWriterLibrary {
 #define IVO_XLSXWRITER_MEMBER(Name) decltype(&::Name) Name = nullptr;
