@@ -102,7 +102,12 @@ void PrintWarning(const QString& Subject, const QString& Problem);
 // dropped (an older one stays as it was), a print job is cancelled, and
 // the tool ends with status 128 + the signal's number (130, 143). A second
 // such signal ends the tool at once.
-void CatchInterrupts();
+//
+// An output takes the place of an older one only when no signal has come
+// (the library's replace gate, see host/savefile.h); a signal that comes
+// once it has begun to is too late and the work ends as it would have.
+// Command names the command in "ivo COMMAND: interrupted".
+void CatchInterrupts(const QString& Command);
 // The signal that asked the work to stop; 0 while none has.
 int InterruptSignal();
 // Raised by StopIfInterrupted; passes WithSubject unchanged, as an abort.
@@ -112,6 +117,19 @@ public:
 };
 // Raises ECliInterrupted when a signal has asked the work to stop.
 void StopIfInterrupted();
+
+// While one lives, the work holds nothing a signal would have to clean up
+// (the outputs being written have no names yet, see host/savefile.h), so a
+// signal ends the tool at once, as an interrupted one, instead of at the
+// next step: for long steps that have no steps to stop at (a workbook being
+// packed). Raises ECliInterrupted when a signal has already come.
+class TStopAtOnce {
+public:
+    TStopAtOnce();
+    ~TStopAtOnce();
+    TStopAtOnce(const TStopAtOnce&) = delete;
+    TStopAtOnce& operator=(const TStopAtOnce&) = delete;
+};
 
 // --- Options and help ---
 

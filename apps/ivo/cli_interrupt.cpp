@@ -2,29 +2,69 @@
 
 #include "cli.h"
 
+#include "host/savefile.h"
+
+#include <atomic>
 #include <csignal>
+#include <cstring>
 #include <unistd.h>
 
 namespace ivo::cli {
 
 namespace {
 
-volatile std::sig_atomic_t gInterruptSignal = 0;
+// 0 while the work goes on; the signal that asked it to stop; or
+// kReplacing once an output has begun to take the place of an older one,
+// after which a signal changes nothing: the work is as good as done.
+constexpr int kReplacing = -1;
+std::atomic<int> gState{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-// Only notes the signal: the work stops where it can let go of what it
-// holds (temporary files, an unfinished output, a print job). A second
-// signal means the user will not wait for that.
+// Set while the work holds nothing a signal would have to clean up: the
+// tool may then end at once.
+std::atomic<bool> gNothingToCleanUp{false};
+// "ivo COMMAND: interrupted\n", made before any signal can come.
+char gInterruptedLine[128] = {};
+size_t gInterruptedLength = 0;
+
 void OnInterrupt(int Signal)
 {
-    if (gInterruptSignal != 0)
+    int state = 0;
+    if (gState.compare_exchange_strong(state, Signal)) {
+        // Nothing is named that would be left behind (new files are
+        // nameless until they take their places): stopping now is
+        // stopping at once.
+        if (gNothingToCleanUp.load() && !NamedTemporariesExist()) {
+            if (gInterruptedLength > 0 && ::write(STDERR_FILENO, gInterruptedLine, gInterruptedLength) < 0) {
+                // Nothing more can be said.
+            }
+            ::_exit(128 + Signal);
+        }
+        return;
+    }
+    // A second signal means the user will not wait for the clean-up.
+    if (state > 0)
         ::_exit(128 + Signal);
-    gInterruptSignal = Signal;
+}
+
+// The replace gate: an output takes its place only when no signal has asked
+// the work to stop, and from then on none does.
+void EnterReplacing()
+{
+    int state = 0;
+    if (!gState.compare_exchange_strong(state, kReplacing) && state != kReplacing)
+        throw ECliInterrupted();
 }
 
 }  // namespace
 
-void CatchInterrupts()
+void CatchInterrupts(const QString& Command)
 {
+    const QByteArray line = QStringLiteral("ivo %1: interrupted\n").arg(Command).toLocal8Bit();
+    gInterruptedLength = std::min(size_t(line.size()), sizeof gInterruptedLine);
+    std::memcpy(gInterruptedLine, line.constData(), gInterruptedLength);
+    SetReplaceGate(EnterReplacing);
+
     struct sigaction action = {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
@@ -42,13 +82,30 @@ void CatchInterrupts()
 
 int InterruptSignal()
 {
-    return gInterruptSignal;
+    const int state = gState.load();
+    return state > 0 ? state : 0;
 }
 
 void StopIfInterrupted()
 {
-    if (gInterruptSignal != 0)
+    if (InterruptSignal() != 0)
         throw ECliInterrupted();
+}
+
+TStopAtOnce::TStopAtOnce()
+{
+    StopIfInterrupted();
+    gNothingToCleanUp.store(true);
+    // A signal that came just before is not missed.
+    if (InterruptSignal() != 0) {
+        gNothingToCleanUp.store(false);
+        throw ECliInterrupted();
+    }
+}
+
+TStopAtOnce::~TStopAtOnce()
+{
+    gNothingToCleanUp.store(false);
 }
 
 }  // namespace ivo::cli

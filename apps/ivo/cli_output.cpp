@@ -3,6 +3,7 @@
 
 #include "cli.h"
 
+#include "host/savefile.h"
 #include "rtf/ivoxhtml.h"
 #include "rtf/ivoxxlsx.h"
 
@@ -159,6 +160,7 @@ QStringList WriteOutput(TIvoIvoFile& File, const QString& FileName, const TOutpu
     StopIfInterrupted();
     return WithSubject(FileName, [&, first = first, last = last] {
         if (kind == okPageFile) {
+            PassReplaceGate();
             File.SavePagesToFile(FileName, first, last);
             return QStringList{FileName};
         }
@@ -175,7 +177,13 @@ QStringList WriteOutput(TIvoIvoFile& File, const QString& FileName, const TOutpu
             if (Options.Progress)
                 Options.Progress->Update(Done, Total);
         };
-        filter->ExportToFile(File, FileName);
+        {
+            // The filters write nameless files until they take their places,
+            // so a signal may end the tool at once, even inside the long
+            // steps (packing a workbook) that have no pages to stop at.
+            const TStopAtOnce stopAtOnce;
+            filter->ExportToFile(File, FileName);
+        }
         if (kind == okPdf || kind == okXlsx || (kind == okHtml && !Options.FilePerPage))
             return QStringList{FileName};
         QStringList written;

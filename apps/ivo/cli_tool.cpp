@@ -200,7 +200,7 @@ int RunTool(const QStringList& Args)
     const TCommand* command = FindCommand(first);
     if (!command)
         return Usage(QString(), QStringLiteral("no command '%1'").arg(first));
-    CatchInterrupts();
+    CatchInterrupts(first);
     return RunCommand(*command, Args.mid(1));
 }
 

@@ -10,6 +10,7 @@
 #include "host/application.h"
 #include "host/dbtables.h"
 #include "host/formfile.h"
+#include "host/savefile.h"
 #include "rtf/ivoxpipe.h"
 #include "values/kelexpr.h"
 
@@ -340,6 +341,31 @@ bool IsRtfName(const QString& FileName)
     return QFileInfo(FileName).suffix().compare(QLatin1String("rtf"), Qt::CaseInsensitive) == 0;
 }
 
+// A file the form names itself (its RtfFile), taken relative to the form's
+// folder. A form is not trusted to write anywhere else: a name that leads
+// out of its folder (by "..", an absolute path or a linked folder) is
+// refused unless AllowAnywhere.
+QString FormOwnFile(const QString& Name, const QString& Property, const QString& FormFile, bool AllowAnywhere)
+{
+    const QDir folder = QFileInfo(FormFile).absoluteDir();
+    const QString path = QDir::cleanPath(folder.absoluteFilePath(Name));
+    if (AllowAnywhere)
+        return path;
+    const QString root = folder.canonicalPath();
+    // The folder the file goes into, as it really is.
+    QString into = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+    if (into.isEmpty())
+        into = QFileInfo(path).absolutePath();
+    const bool inside = !root.isEmpty() && (into == root || into.startsWith(root + QLatin1Char('/'))) &&
+                        !QFileInfo(path).isDir();
+    if (!inside)
+        throw ECliFailure(FormFile, QStringLiteral("%1 '%2' leads out of the form's folder (%3); name the output "
+                                                   "with -o OUT, or give --allow-form-paths to write where the "
+                                                   "form says")
+                                        .arg(Property, Name, root.isEmpty() ? folder.absolutePath() : root));
+    return path;
+}
+
 // Runs the report as an RTF document, whatever output type the form has.
 // The document is written beside Output under a temporary name and takes
 // Output's place only when the run succeeded, so a failed run leaves an
@@ -359,12 +385,24 @@ void RunRtfReport(TKelReport& Report, const QString& Output, const QString& Form
     }
     try {
         RunReport(Report, TPageRange(), FormName, temporaryName);
+    } catch (const ECliFailure& E) {
+        QFile::remove(temporaryName);
+        // The writer names the file it wrote: the user knows it as Output.
+        if (!E.Problem().contains(temporaryName))
+            throw;
+        throw ECliFailure(Output, QString(E.Problem()).replace(temporaryName, Output));
     } catch (...) {
         QFile::remove(temporaryName);
         throw;
     }
     if (!QFile::exists(temporaryName))
         throw ECliFailure(FormName, QStringLiteral("the report produced no document (no data and NoDataQuit set)"));
+    try {
+        PassReplaceGate();
+    } catch (...) {
+        QFile::remove(temporaryName);
+        throw;
+    }
     if (std::rename(QFile::encodeName(temporaryName).constData(), QFile::encodeName(Output).constData()) != 0) {
         const QString problem = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(temporaryName);
@@ -377,13 +415,17 @@ int RunRun(const TArguments& Args)
     const QString form = Args.Positional().front();
     // A report sent to a printer is written to a file only when -o asks.
     const bool toPrinter = Args.Has(QStringLiteral("printer"));
-    const bool toFile = !toPrinter || Args.Has(QStringLiteral("output"));
-    const QString output =
-        Args.Value(QStringLiteral("output"), QFileInfo(form).completeBaseName() + QStringLiteral(".pdf"));
-    const bool toRtf = toFile && IsRtfName(output);
-    if (toRtf && (toPrinter || Args.Has(QStringLiteral("pages"))))
-        throw ECliUsage(QStringLiteral("%1: an RTF document has no pages to print or choose; "
-                                       "--printer and --pages do not go with it").arg(output));
+    const bool named = Args.Has(QStringLiteral("output"));
+    const bool toFile = !toPrinter || named;
+    const QString base = QFileInfo(form).completeBaseName();
+    QString output = Args.Value(QStringLiteral("output"), base + QStringLiteral(".pdf"));
+    bool toRtf = toFile && IsRtfName(output);
+    const auto checkRtf = [&] {
+        if (toRtf && (toPrinter || Args.Has(QStringLiteral("pages"))))
+            throw ECliUsage(QStringLiteral("%1: an RTF document has no pages to print or choose; "
+                                           "--printer and --pages do not go with it").arg(output));
+    };
+    checkRtf();
     const bool toCsv = toFile && !toRtf && OutputKindOf(output) == okCsv;
     if (toCsv && toPrinter)
         throw ECliUsage(QStringLiteral("%1: a CSV file has no pages to print; --printer does not go with it").arg(output));
@@ -401,6 +443,23 @@ int RunRun(const TArguments& Args)
         SelectPrinter(Args.Value(QStringLiteral("printer")), form);
     TFormRootPtr root = LoadReportForm(form);
     TKelReport* report = ReportOf(*root, form);
+    TKelPage& page = *report->Page();
+    // Where the user names no output, a form whose output is rich text
+    // writes an RTF document: to the file its RtfFile names, within its
+    // folder, or else FORM.rtf in the current folder.
+    if (toFile && !named && !Args.Has(QStringLiteral("preview")) && page.OutputType() == otRichText) {
+        const QString rtfFile = page.RtfFile().trimmed();
+        output = rtfFile.isEmpty() ? base + QStringLiteral(".rtf")
+                                   : FormOwnFile(rtfFile, page.Name() + QStringLiteral(".RtfFile"), form,
+                                                 Args.Has(QStringLiteral("allow-form-paths")));
+        toRtf = true;
+        checkRtf();
+    }
+    // Otherwise the output is what -o names and nothing else: the form's
+    // own output type and file names write nothing.
+    page.SetOutputType(otNormal);
+    page.SetRtfFile(QString());
+    page.SetIvoFileName(QString());
     if (Args.Has(QStringLiteral("db")))
         UseDatabase(*root, Args.Value(QStringLiteral("db")));
     else
@@ -438,6 +497,13 @@ int RunRun(const TArguments& Args)
     }
     report->Page()->OnPageRecorded = nullptr;
 
+    // The pages are printed before the file takes its place: once it has,
+    // a signal no longer stops the work.
+    if (toPrinter) {
+        TPrintOptions printing;
+        printing.SourceName = form;
+        PrintPages(*file, printing);
+    }
     if (toFile) {
         StopIfInterrupted();
         const bool written = pdf && WithSubject(output, [&] { return pdf->Finish(); });
@@ -447,11 +513,6 @@ int RunRun(const TArguments& Args)
             WriteOutput(*file, output, options);
         }
     }
-    if (toPrinter) {
-        TPrintOptions printing;
-        printing.SourceName = form;
-        PrintPages(*file, printing);
-    }
     return ExitSuccess;
 }
 
@@ -459,7 +520,7 @@ const TCommandRegistration Registration(
     TCommandDefinition{
         QStringLiteral("run"),
         QStringLiteral("FORM.kfm [-o OUT] [--printer NAME] [--preview] [--db PATH] [--param NAME=VALUE]... [--pages A-B] "
-                       "[--dpi N] [--sheet-per-page] [--headers-once] [--file-per-page]"),
+                       "[--dpi N] [--sheet-per-page] [--headers-once] [--file-per-page] [--allow-form-paths]"),
         QStringLiteral("Run the report of a form and write its pages as a page file, PDF, PNG or SVG, print them or "
                        "show them, or write it as an RTF document"),
         QStringLiteral(
@@ -478,6 +539,11 @@ const TCommandRegistration Registration(
             "--printer prints the pages on the printer NAME (as ivo printers lists\n"
             "it; an empty NAME is the default printer), laid out for that printer;\n"
             "then a file is written only when -o is given as well.\n"
+            "The output is what -o names and nothing else: a form whose output\n"
+            "type is rich text run with -o OUT.pdf makes a PDF of pages. Without\n"
+            "-o such a form writes its RTF document to the file its RtfFile names,\n"
+            "taken relative to the form's folder and refused when it leads out of\n"
+            "it (--allow-form-paths allows that), or else to FORM.rtf.\n"
             "--preview shows the report in the viewer window while it is generated\n"
             "(it needs a display) and writes nothing.\n"
             "Without --db, a database file the form names by a relative path is\n"
@@ -504,6 +570,7 @@ const TCommandRegistration Registration(
             {QStringLiteral("pages"), QChar(), QStringLiteral("A-B"), QStringLiteral("Only these pages: 3, 2-5, 4- (to the end) or -3 (from the start)")},
             {QStringLiteral("dpi"), QChar(), QStringLiteral("N"), QStringLiteral("Resolution of PDF, PNG and SVG output (defaults 600, 150, 96)")},
             {QStringLiteral("pdf-engine"), QChar(), QStringLiteral("NAME"), QStringLiteral("PDF back end: own (the default) or qt (QPdfWriter, for comparison)")},
+            {QStringLiteral("allow-form-paths"), QChar(), QString(), QStringLiteral("Without -o, let the form's RtfFile lead out of the form's folder")},
         }),
         1,
         1,

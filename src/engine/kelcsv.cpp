@@ -1,13 +1,13 @@
 #include "engine/kelcsv.h"
 
 #include "host/formatting.h"
+#include "host/savefile.h"
 #include "host/sysutils.h"
 #include "labels/kelctrl.h"
 #include "values/kelvar.h"
 
 #include <QLocale>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -270,9 +270,9 @@ QString TKelCsvCollector::Text() const
 void TKelCsvCollector::SaveToFile(const QString& FileName) const
 {
     const QByteArray bytes = Text().toUtf8();
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\": %2").arg(FileName, file.errorString()));
+    TStagedFile file(FileName);
+    file.Write(bytes);
+    file.Commit();
 }
 
 }  // namespace ivo

@@ -6,11 +6,11 @@
 #include "host/devicecontext.h"
 #include "host/pngwriter.h"
 #include "host/printers.h"
+#include "host/savefile.h"
 #include "host/sysutils.h"
 #include "host/typinfo.h"
 
 #include <QBuffer>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <deque>
@@ -25,15 +25,6 @@ namespace {
 int Tenths(double Inches)
 {
     return int(Round(Inches * 254));
-}
-
-// Writes Bytes as FileName, replacing an existing file only once the new
-// one is complete.
-void WriteWholeFile(const QString& FileName, const QByteArray& Bytes)
-{
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(Bytes) != Bytes.size() || !file.commit())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\": %2").arg(FileName, file.errorString()));
 }
 
 // Routes the pages a filter plays through it, and gives the page file its
@@ -293,12 +284,9 @@ void TIvoPdfExportFilter::WritePdf(TIvoIvoFile& File, QIODevice& Device)
 
 void TIvoPdfExportFilter::ExportToFile(TIvoIvoFile& File, const QString& FileName)
 {
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\": %2").arg(FileName, file.errorString()));
+    TStagedDevice file(FileName);
     WritePdf(File, file);
-    if (!file.commit())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\": %2").arg(FileName, file.errorString()));
+    file.Commit();
 }
 
 void TIvoPdfExportFilter::ExportToStream(TIvoIvoFile& File, TStream& Target, int CurrentPage)
@@ -351,6 +339,8 @@ void TIvoPngExportFilter::ExportToFile(TIvoIvoFile& File, const QString& FileNam
     // of a picture's time. At most two pages wait, so memory stays small;
     // progress and failures are reported in page order.
     constexpr size_t kPagesInFlight = 2;
+    // The pictures replace older ones only when every page is written.
+    TStagedFiles files;
     std::deque<std::future<void>> writing;
     int done = 0;
     const auto finishOldest = [&] {
@@ -362,15 +352,17 @@ void TIvoPngExportFilter::ExportToFile(TIvoIvoFile& File, const QString& FileNam
         const TSize size = PagePixels(IvoPageSheet(File, page), resolution);
         auto image = std::make_shared<TImageDevice>(size.cx, size.cy, resolution, resolution, DT_RASPRINTER);
         PlayPage(File, image.get(), page);
-        const QString name = IvoPageFileName(FileName, page, last > first);
         if (writing.size() >= kPagesInFlight)
             finishOldest();
-        writing.push_back(std::async(std::launch::async, [image = std::move(image), name] {
-            WriteWholeFile(name, EncodePagePng(image->Image()));
+        TStagedFile& file = files.Add(IvoPageFileName(FileName, page, last > first));
+        writing.push_back(std::async(std::launch::async, [image = std::move(image), &file] {
+            file.Write(EncodePagePng(image->Image()));
+            file.Close();
         }));
     }
     while (!writing.empty())
         finishOldest();
+    files.Commit();
 }
 
 void TIvoPngExportFilter::ExportToStream(TIvoIvoFile& File, TStream& Target, int CurrentPage)
@@ -412,10 +404,15 @@ void TIvoSvgExportFilter::ExportToFile(TIvoIvoFile& File, const QString& FileNam
 {
     int first = 0, last = 0;
     PageRange(File, first, last);
+    // The pictures replace older ones only when every page is written.
+    TStagedFiles files;
     for (int page = first; page <= last; ++page) {
-        WriteWholeFile(IvoPageFileName(FileName, page, last > first), PagePicture(File, page));
+        TStagedFile& file = files.Add(IvoPageFileName(FileName, page, last > first));
+        file.Write(PagePicture(File, page));
+        file.Close();
         Progress(page - first + 1, last - first + 1);
     }
+    files.Commit();
 }
 
 void TIvoSvgExportFilter::ExportToStream(TIvoIvoFile& File, TStream& Target, int CurrentPage)

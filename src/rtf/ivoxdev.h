@@ -58,9 +58,10 @@ public:
 
     // Writes the pages of File within StartPage..EndPage to FileName (for
     // one file per page, the pattern of IvoPageFileName). An existing file is
-    // replaced only once its new contents are complete. Raises EListError
-    // when the range holds no page of File, EFCreateError naming a file that
-    // cannot be written.
+    // replaced only once its new contents are complete; the files of one per
+    // page replace older ones only once every page is written. Raises
+    // EListError when the range holds no page of File, EFCreateError or
+    // EWriteError naming a file that cannot be written and why.
     virtual void ExportToFile(TIvoIvoFile& File, const QString& FileName) = 0;
     // Writes to Target: the whole range for a format that holds several
     // pages; page CurrentPage otherwise (the first page of the range when

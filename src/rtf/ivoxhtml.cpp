@@ -2,12 +2,12 @@
 
 #include "host/devicecontext.h"
 #include "host/images.h"
+#include "host/savefile.h"
 #include "host/sysutils.h"
 #include "output/ivoctrl.h"
 #include "output/ivotypes.h"
 
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -39,9 +39,9 @@ QString FontFamily(const QString& Name)
 
 void SaveBytes(const QByteArray& Bytes, const QString& FileName)
 {
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(Bytes) != Bytes.size() || !file.commit())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\": %2").arg(FileName, file.errorString()));
+    TStagedFile file(FileName);
+    file.Write(Bytes);
+    file.Commit();
 }
 
 // Shades as the grey a printer would show of their patterns.
@@ -484,8 +484,14 @@ void TIvoHtmlExportFilter::ExportToFile(TIvoIvoFile& File, const QString& FileNa
         SaveBytes(Document(File, first, last).toUtf8(), FileName);
         return;
     }
-    for (int page = first; page <= last; ++page)
-        SaveBytes(Document(File, page, page).toUtf8(), IvoPageFileName(FileName, page, last > first));
+    // The pages replace older ones only when every page is written.
+    TStagedFiles files;
+    for (int page = first; page <= last; ++page) {
+        TStagedFile& file = files.Add(IvoPageFileName(FileName, page, last > first));
+        file.Write(Document(File, page, page).toUtf8());
+        file.Close();
+    }
+    files.Commit();
 }
 
 void TIvoHtmlExportFilter::ExportToStream(TIvoIvoFile& File, TStream& Target, int CurrentPage)

@@ -1,18 +1,16 @@
 #include "rtf/ivoxpipe.h"
 
+#include "host/savefile.h"
 #include "host/sysutils.h"
 #include "rtf/ivoxdev.h"
 
-#include <QSaveFile>
 
 namespace ivo {
 
 TIvoPdfPipeline::TIvoPdfPipeline(const QString& FileName, int PixelsPerInch)
-    : FFileName(FileName), FFile(std::make_unique<QSaveFile>(FileName)),
+    : FFileName(FileName), FFile(std::make_unique<TStagedDevice>(FileName)),
       FFilter(std::make_unique<TIvoPdfExportFilter>(nullptr)), FReceiver(std::make_unique<TIvoIvoFile>())
 {
-    if (!FFile->open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\": %2").arg(FileName, FFile->errorString()));
     if (PixelsPerInch > 0)
         FFilter->SetPixelsPerInch(PixelsPerInch);
     FFilter->BeginDocument(*FFile);
@@ -22,8 +20,6 @@ TIvoPdfPipeline::TIvoPdfPipeline(const QString& FileName, int PixelsPerInch)
 TIvoPdfPipeline::~TIvoPdfPipeline()
 {
     StopWorker(false);
-    if (FFile)
-        FFile->cancelWriting();
 }
 
 void TIvoPdfPipeline::StopWorker(bool WritePending)
@@ -114,12 +110,11 @@ bool TIvoPdfPipeline::Finish()
         if (FFailure)
             std::rethrow_exception(FFailure);
         if (FBroken || FPagesHanded == 0) {
-            FFile->cancelWriting();
+            FFile.reset();
             return false;
         }
     }
-    if (!FFile->commit())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\": %2").arg(FFileName, FFile->errorString()));
+    FFile->Commit();
     FFile.reset();
     return true;
 }

@@ -16,12 +16,11 @@
 #include <mutex>
 #include <thread>
 
-class QSaveFile;
-
 #pragma GCC visibility push(default)
 namespace ivo {
 
 class TIvoPdfExportFilter;
+class TStagedDevice;
 
 class TIvoPdfPipeline {
 public:
@@ -55,7 +54,7 @@ private:
     void StopWorker(bool WritePending);
 
     QString FFileName;
-    std::unique_ptr<QSaveFile> FFile;
+    std::unique_ptr<TStagedDevice> FFile;
     std::unique_ptr<TIvoPdfExportFilter> FFilter;
     // The pages' player on the writing thread.
     std::unique_ptr<TIvoIvoFile> FReceiver;

@@ -2,17 +2,18 @@
 
 #include "host/formatting.h"
 #include "host/richedit.h"
+#include "host/savefile.h"
 #include "host/sharedlibrary.h"
 #include "host/sysutils.h"
 
 #include <xlsxwriter.h>
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -300,12 +301,12 @@ std::pair<size_t, size_t> RepeatedRows(const std::vector<std::vector<TGridRow>>&
 // needs (OpenSSL's libcrypto, minizip) were mapped and relocated at the start
 // of every program. IVO_XLSXWRITER_LIBRARY and _PACKAGE are its soname and
 // Debian package, from the build.
-#define IVO_XLSXWRITER_FUNCTIONS(X)                                                                          \
-    X(format_set_align) X(format_set_bold) X(format_set_font_color) X(format_set_font_name)                   \
-    X(format_set_font_size) X(format_set_font_strikeout) X(format_set_italic) X(format_set_num_format)       \
-    X(format_set_text_wrap) X(format_set_underline) X(lxw_strerror) X(workbook_add_format)                   \
-    X(workbook_add_worksheet) X(workbook_close) X(workbook_new) X(worksheet_set_column)                      \
-    X(worksheet_write_number) X(worksheet_write_string)
+#define IVO_XLSXWRITER_FUNCTIONS(X)                                                                      \
+    X(format_set_align) X(format_set_bold) X(format_set_font_color) X(format_set_font_name)              \
+    X(format_set_font_size) X(format_set_font_strikeout) X(format_set_italic) X(format_set_num_format)   \
+    X(format_set_text_wrap) X(format_set_underline) X(lxw_strerror) X(lxw_workbook_free)                 \
+    X(workbook_add_format) X(workbook_add_worksheet) X(workbook_close) X(workbook_new)                   \
+    X(worksheet_set_column) X(worksheet_write_number) X(worksheet_write_string)
 
 struct TXlsxWriterLibrary {
 #define IVO_XLSXWRITER_MEMBER(Name) decltype(&::Name) Name = nullptr;
@@ -348,16 +349,19 @@ struct TFormatKey {
 
 class TWorkbookWriter {
 public:
-    explicit TWorkbookWriter(const QString& FileName)
-        : FBook(Xlsx().workbook_new(QFile::encodeName(FileName).constData()))
+    // The workbook is written to Path; errors name FileName.
+    TWorkbookWriter(const QString& Path, const QString& FileName)
+        : FBook(Xlsx().workbook_new(QFile::encodeName(Path).constData())), FFileName(FileName)
     {
         if (!FBook)
             throw EFCreateError(QStringLiteral("Cannot create file \"%1\"").arg(FileName));
     }
+    // A workbook left unclosed (the export failed or was stopped) is freed
+    // without being written: writing it is the long step.
     ~TWorkbookWriter()
     {
         if (FBook)
-            Xlsx().workbook_close(FBook);
+            Xlsx().lxw_workbook_free(FBook);
     }
     TWorkbookWriter(const TWorkbookWriter&) = delete;
     TWorkbookWriter& operator=(const TWorkbookWriter&) = delete;
@@ -404,18 +408,36 @@ public:
         return format;
     }
 
-    void Close(const QString& FileName)
+    void Close()
     {
         lxw_workbook* book = FBook;
         FBook = nullptr;
+        errno = 0;
         const lxw_error error = Xlsx().workbook_close(book);
-        if (error != LXW_NO_ERROR)
-            throw EFCreateError(QStringLiteral("Cannot write the workbook \"%1\": %2")
-                                    .arg(FileName, QString::fromUtf8(Xlsx().lxw_strerror(error))));
+        const int systemError = errno;
+        if (error == LXW_NO_ERROR)
+            return;
+        // The library's own text for a failed write says only that the zip
+        // archive failed; the system's reason is what the user can act on.
+        switch (systemError) {
+        case ENOSPC:
+        case EFBIG:
+        case EDQUOT:
+        case EIO:
+        case EROFS:
+        case EACCES:
+        case EPERM:
+            throw EWriteError(
+                QStringLiteral("Cannot write file \"%1\": %2").arg(FFileName, SystemErrorText(systemError)));
+        default:
+            throw EWriteError(QStringLiteral("Cannot write file \"%1\": %2")
+                                  .arg(FFileName, QString::fromUtf8(Xlsx().lxw_strerror(error))));
+        }
     }
 
 private:
     lxw_workbook* FBook;
+    QString FFileName;
     std::map<TFormatKey, lxw_format*> FFormats;
 };
 
@@ -530,54 +552,49 @@ void TIvoXlsxExportFilter::RtfDraw(const TRect& Rect, TStream& Stream, int32_t S
     }
 }
 
-QByteArray TIvoXlsxExportFilter::Workbook(TIvoIvoFile& File, int First, int Last)
+void TIvoXlsxExportFilter::WriteWorkbook(TIvoIvoFile& File, int First, int Last, TStagedFile& Output)
 {
-    // libxlsxwriter writes only to a file of its own.
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        throw EFCreateError(QStringLiteral("Cannot make a temporary folder for the workbook"));
-    const QString path = folder.filePath(QStringLiteral("book.xlsx"));
     const int resolution = File.PixelsPerInchY() > 0 ? File.PixelsPerInchY() : 96;
-    {
-        TWorkbookWriter book(path);
-        // The texts live as long as the grid that points at them.
-        std::vector<TIvoPageTexts> texts;
-        texts.reserve(size_t(Last - First + 1));
-        auto grid = std::make_unique<TGrid>(resolution);
-        for (int page = First; page <= Last; ++page) {
-            texts.push_back(PageTexts(File, page));
-            grid->AddPage(page, texts.back());
-            if (FSheetPerPage) {
-                WriteSheet(book, QStringLiteral("Page %1").arg(page), *grid, false);
-                grid = std::make_unique<TGrid>(resolution);
-            }
-            Progress(page - First + 1, Last - First + 1);
+    // libxlsxwriter writes only to a file it opens by name.
+    TWorkbookWriter book(Output.WritePath(), Output.Target());
+    // The texts live as long as the grid that points at them.
+    std::vector<TIvoPageTexts> texts;
+    texts.reserve(size_t(Last - First + 1));
+    auto grid = std::make_unique<TGrid>(resolution);
+    for (int page = First; page <= Last; ++page) {
+        texts.push_back(PageTexts(File, page));
+        grid->AddPage(page, texts.back());
+        if (FSheetPerPage) {
+            WriteSheet(book, QStringLiteral("Page %1").arg(page), *grid, false);
+            grid = std::make_unique<TGrid>(resolution);
         }
-        if (!FSheetPerPage)
-            WriteSheet(book, QStringLiteral("Report"), *grid, FHeadersOnce);
-        book.Close(path);
+        Progress(page - First + 1, Last - First + 1);
     }
-    QFile written(path);
-    if (!written.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot read the workbook back: %1").arg(written.errorString()));
-    return written.readAll();
+    if (!FSheetPerPage)
+        WriteSheet(book, QStringLiteral("Report"), *grid, FHeadersOnce);
+    book.Close();
 }
 
 void TIvoXlsxExportFilter::ExportToFile(TIvoIvoFile& File, const QString& FileName)
 {
     int first = 0, last = 0;
     PageRange(File, first, last);
-    const QByteArray bytes = Workbook(File, first, last);
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\": %2").arg(FileName, file.errorString()));
+    // Written straight beside FileName without a name: nothing is left
+    // behind if the process dies, and an older workbook stays as it was
+    // until the new one is whole.
+    TStagedFile output(FileName);
+    WriteWorkbook(File, first, last, output);
+    output.Commit();
 }
 
 void TIvoXlsxExportFilter::ExportToStream(TIvoIvoFile& File, TStream& Target, int)
 {
     int first = 0, last = 0;
     PageRange(File, first, last);
-    const QByteArray bytes = Workbook(File, first, last);
+    // A file of the temporary folder that is never given a name.
+    TStagedFile scratch(QDir(QDir::tempPath()).filePath(QStringLiteral("ivo-workbook.xlsx")));
+    WriteWorkbook(File, first, last, scratch);
+    const QByteArray bytes = scratch.ReadAll();
     Target.WriteBuffer(bytes.constData(), bytes.size());
 }
 

@@ -27,6 +27,8 @@
 #pragma GCC visibility push(default)
 namespace ivo {
 
+class TStagedFile;
+
 // A text read back as a cell value.
 struct TIvoCellValue {
     enum TKind : uint8_t { ckText, ckNumber, ckDate } Kind = ckText;
@@ -60,7 +62,8 @@ public:
     void SetHeadersOnce(bool Value) { FHeadersOnce = Value; }
 
 private:
-    QByteArray Workbook(TIvoIvoFile& File, int First, int Last);
+    // Writes the workbook of pages First..Last into Output.
+    void WriteWorkbook(TIvoIvoFile& File, int First, int Last, TStagedFile& Output);
 
     bool FSheetPerPage = false;
     bool FHeadersOnce = false;

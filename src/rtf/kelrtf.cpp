@@ -532,9 +532,20 @@ void TKelRtfFile::Finish()
     TMemoryStream document;
     WriteFile(document);
     const QByteArray& bytes = document.Data();
-    if (FWriteStream->write(bytes) != bytes.size() || !FWriteStream->commit())
+    // A write that stops short (a full disk) says why only when it is tried
+    // again, and commit() forgets the reason: it is taken before.
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 wrote = FWriteStream->write(bytes.constData() + done, bytes.size() - done);
+        if (wrote <= 0)
+            break;
+        done += wrote;
+    }
+    const bool written = done == bytes.size() && FWriteStream->flush();
+    const QString reason = FWriteStream->errorString();
+    if (!written || !FWriteStream->commit())
         throw Exception(QStringLiteral("Cannot write the RTF document %1: %2")
-                            .arg(FFileName, FWriteStream->errorString()));
+                            .arg(FFileName, written ? FWriteStream->errorString() : reason));
 }
 
 void TKelRtfFile::Discard()

@@ -160,9 +160,10 @@ TEST(IvoInterrupt, ASignalStopsASpilledRunAndLeavesNothingBehind)
 
         const QString spill = watch.WaitFor(IN_CREATE, QStringLiteral("Ivo"), 120000);
         ASSERT_FALSE(spill.isEmpty()) << "the run never spilled";
-        if (c.Signal == SIGKILL)
+        if (c.Signal == SIGKILL) {
             EXPECT_EQ(watch.WaitFor(IN_DELETE, spill, 60000).toStdString(), spill.toStdString())
                 << "the spill file keeps its name while in use";
+        }
         ::kill(pid_t(process.processId()), c.Signal);
         ASSERT_TRUE(process.waitForFinished(60000));
 
@@ -177,6 +178,116 @@ TEST(IvoInterrupt, ASignalStopsASpilledRunAndLeavesNothingBehind)
         EXPECT_EQ(EntriesOf(work.path()).join(' ').toStdString(), "empty.sqlite endless.kfm endless.pdf");
         ASSERT_TRUE(older.open(QIODevice::ReadOnly));
         EXPECT_EQ(older.readAll(), QByteArray("the older report"));
+        older.close();
+    }
+}
+
+namespace {
+
+// The endless report cut to Lines lines: a page file of some hundred pages.
+QByteArray CountedForm(int Lines)
+{
+    QByteArray form(EndlessForm);
+    form.replace("FROM n)'", "FROM n LIMIT " + QByteArray::number(Lines) + ")'");
+    return form;
+}
+
+// True once the process Pid has a file open in one of Folders other than
+// Input: the output it writes, or a temporary file of it (a file without a
+// name shows as "Folder/#123 (deleted)").
+bool WritesIn(qint64 Pid, const QStringList& Folders, const QString& Input)
+{
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(Pid));
+    for (const QString& entry : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t length =
+            ::readlink(QFile::encodeName(descriptors.filePath(entry)).constData(), target, sizeof target);
+        const QString name = length > 0 ? QFile::decodeName(QByteArray(target, int(length))) : QString();
+        for (const QString& folder : Folders)
+            if (name.startsWith(folder + QLatin1Char('/')) && name != Input)
+                return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// A signal while a workbook is written: the older workbook stays, and
+// nothing is left in the folder or the temporary folder, not even after a
+// kill.
+TEST(IvoInterrupt, AnInterruptedWorkbookLeavesTheOlderOneAndNothingElse)
+{
+    const QTemporaryDir work;
+    QFile form(work.filePath(QStringLiteral("lines.kfm")));
+    ASSERT_TRUE(form.open(QIODevice::WriteOnly));
+    form.write(CountedForm(30000));
+    form.close();
+    QFile database(work.filePath(QStringLiteral("empty.sqlite")));
+    ASSERT_TRUE(database.open(QIODevice::WriteOnly));
+    database.close();
+    {
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        run.setProcessEnvironment(environment);
+        run.setWorkingDirectory(work.path());
+        run.start(QStringLiteral(IVO_TOOL), {QStringLiteral("run"), QStringLiteral("lines.kfm"), QStringLiteral("-o"),
+                                             QStringLiteral("lines.ivo")});
+        ASSERT_TRUE(run.waitForFinished(300000));
+        ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    }
+
+    struct Case {
+        const char* Name;
+        int Signal;
+        int Status;  // -1: killed
+    };
+    const Case cases[] = {{"Ctrl+C", SIGINT, 130}, {"SIGTERM", SIGTERM, 143}, {"SIGKILL", SIGKILL, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QTemporaryDir temporary;
+        const QString output = work.filePath(QStringLiteral("lines.xlsx"));
+        QFile older(output);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("the older workbook");
+        older.close();
+        const QStringList before = EntriesOf(work.path());
+
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(work.path());
+        process.setChildProcessModifier([] {
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGTERM, SIG_DFL);
+        });
+        process.start(QStringLiteral(IVO_TOOL),
+                      {QStringLiteral("export"), QStringLiteral("lines.ivo"), QStringLiteral("-o"), output});
+        ASSERT_TRUE(process.waitForStarted());
+        // Once the workbook is being written, beside the older one.
+        bool writing = false;
+        while (!writing && process.state() == QProcess::Running) {
+            writing = WritesIn(process.processId(), {work.path(), temporary.path()}, work.filePath("lines.ivo"));
+            if (!writing)
+                process.waitForFinished(2);
+        }
+        ASSERT_TRUE(writing) << "the export ended before it wrote: " << process.readAllStandardError().toStdString();
+        ::kill(pid_t(process.processId()), c.Signal);
+        ASSERT_TRUE(process.waitForFinished(60000));
+
+        if (c.Status < 0) {
+            EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+        } else {
+            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(process.exitCode(), c.Status);
+            EXPECT_EQ(process.readAllStandardError().toStdString(), "ivo export: interrupted\n");
+        }
+        EXPECT_EQ(EntriesOf(temporary.path()).join(' ').toStdString(), "");
+        EXPECT_EQ(EntriesOf(work.path()), before);
+        ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+        EXPECT_EQ(older.readAll(), QByteArray("the older workbook"));
         older.close();
     }
 }

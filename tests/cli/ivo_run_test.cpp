@@ -11,7 +11,10 @@ inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Tex
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,8 +26,10 @@ inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Tex
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <csignal>
 #include <utility>
 #include <vector>
+#include <sys/resource.h>
 
 namespace {
 
@@ -264,6 +269,96 @@ TEST_F(IvoRun, ErrorInADetailLabelFailsTheRunNamingIt)
     EXPECT_FALSE(QFile::exists(out));
 }
 
+// A form whose output type is rich text names files of its own: they are
+// written only where the user names no output, and only inside the form's
+// folder unless the user allows more.
+TEST_F(IvoRun, ARichTextFormWritesOnlyWhatTheCommandLineNames)
+{
+    const QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath("forms"));
+    ASSERT_TRUE(QDir(root.path()).mkpath("work"));
+    const QString forms = root.filePath("forms");
+    const QString work = root.filePath("work");
+    // What a hostile form aims at, outside its folder.
+    const QString target = root.filePath("target");
+    const auto form = [&](const QString& Name, const QString& Lines) {
+        return EditedExample("orders.kfm", forms + "/" + Name,
+                             {{"    object ReportPage: TKelGrouppage\n",
+                               "    object ReportPage: TKelGrouppage\n      OutputType = otRichText\n" + Lines +
+                                   "      PageSetup.Destination = destFile\n"}});
+    };
+    const QString hostile = form("hostile.kfm", "      RtfFile = '../target'\n      IvoFileName = '../target'\n");
+    const QString ordinary = form("ordinary.kfm", QString());
+    const QString beside = form("beside.kfm", "      RtfFile = 'beside-doc.rtf'\n");
+    ASSERT_FALSE(hostile.isEmpty());
+    ASSERT_FALSE(ordinary.isEmpty());
+    ASSERT_FALSE(beside.isEmpty());
+
+    struct Case {
+        const char* Name;
+        QStringList Args;
+        int Status;
+        QString Written;     // the one file the run makes; empty for none
+        const char* Starts;  // how that file starts
+        QString Error;       // the start of the error line
+    };
+    const Case cases[] = {
+        // The output is what -o names: pages for a PDF, the document for an RTF.
+        {"hostile form to a PDF", {"run", hostile, "--db", Database, "-o", "a.pdf"}, 0, work + "/a.pdf", "%PDF", {}},
+        {"hostile form to an RTF", {"run", hostile, "--db", Database, "-o", "a.rtf"}, 0, work + "/a.rtf", "{\\rtf", {}},
+        {"ordinary form to a PDF", {"run", ordinary, "--db", Database, "-o", "b.pdf"}, 0, work + "/b.pdf", "%PDF", {}},
+        {"page file", {"run", hostile, "--db", Database, "-o", "c.ivo"}, 0, work + "/c.ivo", "", {}},
+        // Without -o the form's RtfFile counts, within the form's folder.
+        {"no -o, out of the folder", {"run", hostile, "--db", Database}, 1, {}, "",
+         "ivo: " + hostile + ": ReportPage.RtfFile '../target' leads out of the form's folder"},
+        {"no -o, beside the form", {"run", beside, "--db", Database}, 0, forms + "/beside-doc.rtf", "{\\rtf", {}},
+        {"no -o, no RtfFile", {"run", ordinary, "--db", Database}, 0, work + "/ordinary.rtf", "{\\rtf", {}},
+        // The user may let the form write where it says.
+        {"allowed", {"run", hostile, "--db", Database, "--allow-form-paths"}, 0, target, "{\\rtf", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile older(target);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("precious");
+        older.close();
+        const QStringList before = QDir(work).entryList(QDir::Files | QDir::Hidden);
+        const QStringList formsBefore = QDir(forms).entryList(QDir::Files | QDir::Hidden);
+
+        const TResult run = Ivo(c.Args, work);
+        EXPECT_EQ(run.Status, c.Status) << run.Err.toStdString();
+        if (c.Error.isEmpty())
+            EXPECT_EQ(run.Err, QString());
+        else
+            EXPECT_TRUE(run.Err.startsWith(c.Error)) << run.Err.toStdString();
+        // Nothing but the one file named.
+        QStringList made = QDir(work).entryList(QDir::Files | QDir::Hidden);
+        for (const QString& name : QDir(forms).entryList(QDir::Files | QDir::Hidden))
+            if (!formsBefore.contains(name))
+                made << name;
+        for (const QString& name : before)
+            made.removeAll(name);
+        QFile written(c.Written);
+        if (c.Written.isEmpty() || c.Written == target) {
+            EXPECT_EQ(made, QStringList());
+        } else {
+            EXPECT_EQ(made, QStringList{QFileInfo(c.Written).fileName()});
+        }
+        ASSERT_TRUE(c.Written.isEmpty() || written.open(QIODevice::ReadOnly));
+        if (!c.Written.isEmpty()) {
+            EXPECT_TRUE(written.readAll().startsWith(c.Starts)) << c.Written.toStdString();
+            written.close();
+            if (c.Written != target)
+                written.remove();
+        }
+        if (c.Written != target) {
+            ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+            EXPECT_EQ(older.readAll(), QByteArray("precious"));
+            older.close();
+        }
+    }
+}
+
 TEST_F(IvoRun, PageSetupWithoutRoomToPrintFailsTheRunNamingItsValues)
 {
     const QString form = EditedExample("orders.kfm", Dir->filePath("orders-no-room.kfm"),
@@ -412,4 +507,162 @@ TEST_F(IvoRun, LoadsTheSpoolersAndTheWorkbookWritersLibrariesOnlyWhenTheyAreNeed
     };
     EXPECT_EQ(loaded(Dir->filePath("lean.ivo")), QStringList());
     EXPECT_EQ(loaded(Dir->filePath("lean.xlsx")), QStringList{"libxlsxwriter"});
+}
+
+namespace {
+
+// The tool run as on a disk that holds files of at most Bytes bytes: writing
+// past that fails with EFBIG ("File too large"), as a full disk fails with
+// ENOSPC, through the same calls.
+TResult IvoWithFileLimit(const QStringList& Args, const QString& Folder, rlim_t Bytes)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(Folder);
+    process.setChildProcessModifier([Bytes] {
+        // The write then fails instead of the signal ending the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{Bytes, Bytes};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    process.start(QStringLiteral(IVO_TOOL), Args);
+    TResult result;
+    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.Status = process.exitCode();
+    result.Out = QString::fromUtf8(process.readAllStandardOutput());
+    result.Err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+QStringList FilesIn(const QString& Folder)
+{
+    return QDir(Folder).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+}  // namespace
+
+// Every output that cannot be written whole names the file and the system's
+// reason, and leaves the older file as it was and nothing else.
+TEST_F(IvoRun, AFullDiskNamesTheFileAndTheReason)
+{
+    const QTemporaryDir work;
+    const QString pages = work.filePath("orders.ivo");
+    ASSERT_EQ(Ivo({"run", Example("orders.kfm"), "--db", Database, "-o", pages}).Status, 0);
+
+    struct Case {
+        QString Output;         // in the work folder
+        QString Command;        // run (the form) or export (the page file)
+        QString Problem;        // the message's text before the file's name
+        QStringList Extra;
+    };
+    const Case cases[] = {
+        {"out.xlsx", "export", "cannot write file", {}},
+        {"out.html", "export", "cannot write file", {}},
+        {"out.png", "export", "cannot write file", {"--pages", "1"}},
+        {"out.svg", "export", "cannot write file", {"--pages", "1"}},
+        {"out.pdf", "export", "cannot write file", {}},
+        {"out.csv", "run", "cannot write file", {}},
+        {"out.rtf", "run", "cannot write the RTF document", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Output.toStdString());
+        const QString output = work.filePath(c.Output);
+        QFile older(output);
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+        older.write("older");
+        older.close();
+        const QStringList before = FilesIn(work.path());
+        QStringList args = c.Command == "run" ? QStringList{"run", Example("orders.kfm"), "--db", Database}
+                                              : QStringList{"export", pages};
+        args << "-o" << output << c.Extra;
+        const TResult run = IvoWithFileLimit(args, work.path(), 2048);
+        EXPECT_EQ(run.Status, 1);
+        const QString quoted = c.Problem.endsWith("document") ? output : '"' + output + '"';
+        // The error line ends what the tool says (libxlsxwriter says its own
+        // words before it).
+        EXPECT_TRUE(run.Err.endsWith("\nivo: " + output + ": " + c.Problem + " " + quoted + ": File too large\n") ||
+                    run.Err == "ivo: " + output + ": " + c.Problem + " " + quoted + ": File too large\n")
+            << run.Err.toStdString();
+        EXPECT_EQ(FilesIn(work.path()), before);
+        ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+        EXPECT_EQ(older.readAll(), QByteArray("older"));
+        older.close();
+    }
+}
+
+// Pictures, one file per page, replace an older set only once every page is
+// written: a page that cannot be written leaves every older page as it was.
+TEST_F(IvoRun, APageSetReplacesTheOlderOneWhole)
+{
+    const QTemporaryDir work;
+    const QString pages = work.filePath("orders.ivo");
+    ASSERT_EQ(Ivo({"run", Example("orders.kfm"), "--db", Database, "--pages", "1-4", "-o", pages}).Status, 0);
+    for (const char* format : {"png", "svg", "html"}) {
+        SCOPED_TRACE(format);
+        const QString pattern = work.filePath(QStringLiteral("page-%d.") + format);
+        const auto pageFile = [&](int Page) { return QString(pattern).replace("%d", QString::number(Page)); };
+        for (int page = 1; page <= 4; ++page) {
+            QFile older(pageFile(page));
+            ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+            older.write("older");
+        }
+        // Page 3's place is taken by a folder: it cannot be written.
+        const QString blocked = pageFile(3);
+        ASSERT_TRUE(QFile::remove(blocked));
+        ASSERT_TRUE(QDir().mkdir(blocked));
+        const QStringList before = FilesIn(work.path());
+
+        QStringList args{"export", pages, "-o", pattern};
+        if (QLatin1String(format) == QLatin1String("html"))
+            args << "--file-per-page";
+        const TResult run = Ivo(args, work.path());
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_TRUE(run.Err.startsWith("ivo: " + args[3] + ": cannot create file \"" + blocked + "\": "))
+            << run.Err.toStdString();
+        EXPECT_EQ(FilesIn(work.path()), before);
+        for (const int page : {1, 2, 4}) {
+            QFile older(pageFile(page));
+            ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+            EXPECT_EQ(older.readAll(), QByteArray("older")) << page;
+        }
+        ASSERT_TRUE(QDir(blocked).removeRecursively());
+
+        // Written whole, the set replaces the older one.
+        ASSERT_EQ(Ivo(args, work.path()).Status, 0);
+        for (int page = 1; page <= 4; ++page) {
+            QFile written(pageFile(page));
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            EXPECT_NE(written.readAll(), QByteArray("older")) << page;
+        }
+    }
+}
+
+// A writer killed before it could clean up leaves its file's temporary name
+// beside the target; the next writer of that target removes it, and leaves
+// those of writers that still live.
+TEST_F(IvoRun, TheNextRunRemovesWhatAKilledOneLeftBesideItsOutput)
+{
+    const QTemporaryDir work;
+    const QString pages = work.filePath("orders.ivo");
+    ASSERT_EQ(Ivo({"run", Example("orders.kfm"), "--db", Database, "--pages", "1", "-o", pages}).Status, 0);
+    // A process that has ended, and one that lives (this one).
+    QProcess ended;
+    ended.start("sh", {"-c", "echo $$"});
+    ASSERT_TRUE(ended.waitForFinished());
+    const QString endedPid = QString::fromLatin1(ended.readAllStandardOutput()).trimmed();
+    const QString livingPid = QString::number(QCoreApplication::applicationPid());
+    const QString stale = work.filePath(".out.pdf.ivo-" + endedPid + "-aB3dE9");
+    const QString held = work.filePath(".out.pdf.ivo-" + livingPid + "-aB3dE9");
+    for (const QString& name : {stale, held}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const TResult run = Ivo({"export", pages, "-o", work.filePath("out.pdf")});
+    ASSERT_EQ(run.Status, 0) << run.Err.toStdString();
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(held));
+    EXPECT_TRUE(QFile::exists(work.filePath("out.pdf")));
 }
