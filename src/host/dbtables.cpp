@@ -306,7 +306,10 @@ void TSqlCursor::Prepare(TDatabase& Database, const QString& Text, const std::ve
     FShownText = Text;
     FBindings = Bindings;
     FQuery = std::make_unique<QSqlQuery>(QSqlDatabase::database(Database.ConnectionName(), false));
-    FQuery->setForwardOnly(true);
+    // Qt's PostgreSQL driver reads a forward-only result row by row from the
+    // connection and drops the rest when another statement runs on it (a
+    // detail query under its master): its results are taken whole.
+    FQuery->setForwardOnly(Database.QtDriverName() != QLatin1String("QPSQL"));
     const bool sqlite = Database.IsSQLite();
     if (!sqlite)
         FQuery->setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -346,6 +349,8 @@ void TSqlCursor::Fail(const QSqlQuery& Query) const
         message = error.text().trimmed();
     if (message.isEmpty())
         message = QStringLiteral("The statement failed");
+    if (!FOwner.isEmpty())
+        message = FOwner + QStringLiteral(": ") + message;
     throw EDatabaseError(QStringLiteral("%1 (in: %2)").arg(message, FirstLine(FShownText)));
 }
 
