@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <limits>
 
 namespace ivo {
 
@@ -33,9 +35,11 @@ public:
 
     // Reads: refuses, before it runs, a statement that is not a query or,
     // on a read-only database, one that would write. Owner names the data
-    // set in messages.
+    // set in messages. With ReadAhead the records may be read at opening
+    // (to type SQLite columns without a declared type from their values);
+    // without it they are read as they are fetched.
     void Open(TDatabase& Database, const QString& Text, const std::vector<TSqlBinding>& Bindings,
-              TFieldDefs& Defs, const QString& Owner);
+              TFieldDefs& Defs, const QString& Owner, bool ReadAhead);
     // Runs a statement without records; returns the rows affected.
     int Execute(TDatabase& Database, const QString& Text, const std::vector<TSqlBinding>& Bindings);
     bool Fetch(std::vector<QVariant>& Record);
@@ -51,6 +55,9 @@ private:
     // The field types of SQLite columns without a declared type, from the
     // storage classes of every row; ftUnknown where nothing is known.
     std::vector<TFieldType> SqliteValueTypes(const std::vector<int>& Columns);
+    // The same from the records, read now and kept for Fetch.
+    std::vector<TFieldType> TypesOfRecordsAhead(const std::vector<int>& Columns);
+    void ReadAllAhead();
     QString InnerText() const;
 
     std::unique_ptr<QSqlQuery> FQuery;
@@ -63,6 +70,9 @@ private:
     int FColumns = 0;
     bool FPrepared = false;
     bool FReading = false;
+    bool FReadAhead = false;
+    bool FAheadRead = false;
+    std::deque<std::vector<QVariant>> FAhead;
 };
 
 namespace {
@@ -375,10 +385,11 @@ void TSqlCursor::CheckQuery() const
 }
 
 void TSqlCursor::Open(TDatabase& Database, const QString& Text, const std::vector<TSqlBinding>& Bindings,
-                      TFieldDefs& Defs, const QString& Owner)
+                      TFieldDefs& Defs, const QString& Owner, bool ReadAhead)
 {
     FOwner = Owner;
     FDatabase = &Database;
+    FReadAhead = ReadAhead;
     if (!Database.IsSQLite() && Database.ReadOnly()) {
         const QString problem = ServerQueryProblem(Text);
         if (!problem.isEmpty())
@@ -456,6 +467,54 @@ std::vector<TFieldType> TSqlCursor::SqliteValueTypes(const std::vector<int>& Col
     return types;
 }
 
+void TSqlCursor::ReadAllAhead()
+{
+    FAhead.clear();
+    while (FQuery->next()) {
+        std::vector<QVariant> record(static_cast<size_t>(FColumns));
+        for (int i = 0; i < FColumns; ++i)
+            record[size_t(i)] = FQuery->value(i);
+        FAhead.push_back(std::move(record));
+    }
+    if (FQuery->lastError().isValid())
+        Fail(*FQuery);
+    FAheadRead = true;
+}
+
+std::vector<TFieldType> TSqlCursor::TypesOfRecordsAhead(const std::vector<int>& Columns)
+{
+    ReadAllAhead();
+    std::vector<TFieldType> types(Columns.size(), ftUnknown);
+    for (size_t k = 0; k < Columns.size(); ++k) {
+        bool integer = false, large = false, real = false, text = false, blob = false;
+        for (const std::vector<QVariant>& record : FAhead) {
+            const QVariant& v = record[size_t(Columns[k])];
+            if (v.isNull())
+                continue;
+            switch (v.typeId()) {
+            case QMetaType::LongLong: case QMetaType::Int: {
+                const qlonglong i = v.toLongLong();
+                integer = true;
+                large = large || i < std::numeric_limits<int32_t>::min() || i > std::numeric_limits<int32_t>::max();
+                break;
+            }
+            case QMetaType::Double: real = true; break;
+            case QMetaType::QByteArray: blob = true; break;
+            default: text = true; break;
+            }
+        }
+        if (blob)
+            types[k] = ftBlob;
+        else if (text)
+            types[k] = ftString;
+        else if (real)
+            types[k] = ftFloat;
+        else if (integer)
+            types[k] = large ? ftLargeint : ftInteger;
+    }
+    return types;
+}
+
 void TSqlCursor::Describe(TFieldDefs& Defs)
 {
     const QSqlRecord record = FQuery->record();
@@ -479,7 +538,8 @@ void TSqlCursor::Describe(TFieldDefs& Defs)
         }
     }
     if (!undeclared.empty()) {
-        const std::vector<TFieldType> found = SqliteValueTypes(undeclared);
+        const std::vector<TFieldType> found =
+            FReadAhead ? TypesOfRecordsAhead(undeclared) : SqliteValueTypes(undeclared);
         for (size_t k = 0; k < undeclared.size(); ++k)
             types[size_t(undeclared[k])] = found[k];
     }
@@ -502,6 +562,13 @@ void TSqlCursor::Describe(TFieldDefs& Defs)
 
 bool TSqlCursor::Fetch(std::vector<QVariant>& Record)
 {
+    if (FAheadRead) {
+        if (FAhead.empty())
+            return false;
+        Record = std::move(FAhead.front());
+        FAhead.pop_front();
+        return true;
+    }
     if (!FQuery->next()) {
         if (FQuery->lastError().isValid())
             Fail(*FQuery);
@@ -517,6 +584,8 @@ void TSqlCursor::Restart()
 {
     FQuery->finish();
     Run(*FQuery);
+    if (FAheadRead)
+        ReadAllAhead();
 }
 
 int TSqlCursor::Count()
@@ -1192,7 +1261,7 @@ void TQuery::InternalOpen()
         throw EDatabaseError(QStringLiteral("%1: SQL is empty").arg(DisplayName()));
     TDatabase& db = OpenDatabase();
     FCursor = std::make_unique<TSqlCursor>();
-    FCursor->Open(db, SQLText(), BindingsOf(FParams), FieldDefList(), DisplayName());
+    FCursor->Open(db, SQLText(), BindingsOf(FParams), FieldDefList(), DisplayName(), !UniDirectional());
 }
 
 void TQuery::InternalClose()
@@ -1325,7 +1394,8 @@ void TTable::OpenDatabaseTable()
         throw EDatabaseError(QStringLiteral("Table '%1' not found in database %2").arg(FTableName, db.DatabaseName()));
     const QString identifier = connection.driver()->escapeIdentifier(actual, QSqlDriver::TableName);
     FCursor = std::make_unique<TSqlCursor>();
-    FCursor->Open(db, QStringLiteral("SELECT * FROM %1").arg(identifier), {}, FieldDefList(), DisplayName());
+    FCursor->Open(db, QStringLiteral("SELECT * FROM %1").arg(identifier), {}, FieldDefList(), DisplayName(),
+                  !UniDirectional());
 }
 
 void TTable::InternalClose()

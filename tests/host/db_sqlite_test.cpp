@@ -311,18 +311,27 @@ TEST_F(SqliteTest, UndeclaredColumnsHoldEveryRowsValue)
         {"quantity * 10", ftInteger, {"10", "60", "20"}},
         {"quantity * 3000000000", ftLargeint, {"3000000000", "18000000000", "6000000000"}},
     };
-    for (const auto& c : cases) {
-        TQuery* q = NewQuery(QStringLiteral("SELECT %1 AS v FROM lines WHERE n >= :first ORDER BY n")
-                                 .arg(QLatin1String(c.Expression)));
-        q->ParamByName(QStringLiteral("first")).SetAsInteger(1);
-        q->Open();
-        TField* v = q->FieldByName(QStringLiteral("v"));
-        EXPECT_EQ(FieldTypeName(v->DataType()), FieldTypeName(c.Type)) << c.Expression;
-        QStringList texts;
-        for (q->First(); !q->Eof(); q->Next())
-            texts << v->AsString();
-        EXPECT_EQ(texts, c.Texts) << c.Expression;
-        q->Free();
+    // A unidirectional query, which keeps no records, has them typed by the
+    // database; the others from the records read at opening.
+    for (bool uniDirectional : {false, true}) {
+        for (const auto& c : cases) {
+            TQuery* q = NewQuery(QStringLiteral("SELECT %1 AS v FROM lines WHERE n >= :first ORDER BY n")
+                                     .arg(QLatin1String(c.Expression)));
+            q->SetUniDirectional(uniDirectional);
+            q->ParamByName(QStringLiteral("first")).SetAsInteger(1);
+            q->Open();
+            TField* v = q->FieldByName(QStringLiteral("v"));
+            EXPECT_EQ(FieldTypeName(v->DataType()), FieldTypeName(c.Type)) << c.Expression << uniDirectional;
+            QStringList texts;
+            for (; !q->Eof(); q->Next())
+                texts << v->AsString();
+            EXPECT_EQ(texts, c.Texts) << c.Expression << uniDirectional;
+            if (!uniDirectional) {
+                q->First();
+                EXPECT_EQ(v->AsString(), c.Texts.front()) << "read again from the start: " << c.Expression;
+            }
+            q->Free();
+        }
     }
     TQuery* q = NewQuery(QStringLiteral("SELECT quantity * unit_price AS amount FROM lines ORDER BY n"));
     q->Open();
