@@ -244,7 +244,11 @@ QStringList ParseSQLParamNames(const QString& SQL);
 
 // Records of an SQL statement. UniDirectional reads straight from the
 // driver without keeping records; RecordCount then asks the database for
-// the count (only when called).
+// the count (only when called). A SQLite column without a declared type (an
+// expression, CAST, an aggregate) gets the type that holds every record's
+// value: integer, float when reals are among them, string when text is,
+// blob when bytes are (read from the records at opening, or asked of the
+// database for a unidirectional query).
 class TQuery : public TDBDataSet {
     IVO_CLASS(TQuery, TDBDataSet)
 
