@@ -235,6 +235,18 @@ void LocateDatabases(TComponent& Root, const QString& FormFile)
     }
 }
 
+// The password of the form's database connections, from the environment
+// variable the user names (never from the form itself).
+void UsePasswordVariable(const TArguments& Args)
+{
+    if (!Args.Has(QStringLiteral("password-env")))
+        return;
+    const QString variable = Args.Value(QStringLiteral("password-env"));
+    if (variable.isEmpty() || !qEnvironmentVariableIsSet(variable.toLocal8Bit().constData()))
+        throw ECliUsage(QStringLiteral("--password-env: the environment variable '%1' is not set").arg(variable));
+    TDatabase::SetDefaultPassword(qEnvironmentVariable(variable.toLocal8Bit().constData()));
+}
+
 // NAME=VALUE for every query with a parameter NAME.
 void SetParameters(TComponent& Root, const QStringList& Assignments)
 {
@@ -441,6 +453,7 @@ int RunRun(const TArguments& Args)
     // The pages are laid out for the printer they are printed on.
     if (toPrinter)
         SelectPrinter(Args.Value(QStringLiteral("printer")), form);
+    UsePasswordVariable(Args);
     TFormRootPtr root = LoadReportForm(form);
     TKelReport* report = ReportOf(*root, form);
     TKelPage& page = *report->Page();
@@ -519,7 +532,7 @@ int RunRun(const TArguments& Args)
 const TCommandRegistration Registration(
     TCommandDefinition{
         QStringLiteral("run"),
-        QStringLiteral("FORM.kfm [-o OUT] [--printer NAME] [--preview] [--db PATH] [--param NAME=VALUE]... [--pages A-B] "
+        QStringLiteral("FORM.kfm [-o OUT] [--printer NAME] [--preview] [--db PATH] [--param NAME=VALUE]... [--password-env VAR] [--pages A-B] "
                        "[--dpi N] [--sheet-per-page] [--headers-once] [--file-per-page] [--allow-form-paths]"),
         QStringLiteral("Run the report of a form and write its pages as a page file, PDF, PNG or SVG, print them or "
                        "show them, or write it as an RTF document"),
@@ -550,7 +563,12 @@ const TCommandRegistration Registration(
             "looked for in the current folder, then in the form's folder. --db\n"
             "points every data set of the form that reads a database file, and\n"
             "every SQLite database of the form, at PATH. --param gives a value\n"
-            "to the query parameter :NAME of every query that has it. --pages\n"
+            "to the query parameter :NAME of every query that has it.\n"
+            "--password-env VAR gives the database connections of the form the\n"
+            "password held in the environment variable VAR; a form never chooses\n"
+            "a password itself. The form's queries only read: a statement that\n"
+            "is not a query, or that would change the database, fails the\n"
+            "command. --pages\n"
             "generates only the pages of the range: the report stops after its\n"
             "last page.\n"
             "Forms may name the standard handlers PageOfPages and PageNumber for a\n"
@@ -567,6 +585,7 @@ const TCommandRegistration Registration(
             {QStringLiteral("preview"), QChar(), QString(), QStringLiteral("Show the report in the viewer while it is generated")},
             {QStringLiteral("db"), QChar(), QStringLiteral("PATH"), QStringLiteral("The SQLite database file the form reads")},
             {QStringLiteral("param"), QChar(), QStringLiteral("NAME=VALUE"), QStringLiteral("A query parameter's value (repeatable)"), true},
+            {QStringLiteral("password-env"), QChar(), QStringLiteral("VAR"), QStringLiteral("The environment variable that holds the database password")},
             {QStringLiteral("pages"), QChar(), QStringLiteral("A-B"), QStringLiteral("Only these pages: 3, 2-5, 4- (to the end) or -3 (from the start)")},
             {QStringLiteral("dpi"), QChar(), QStringLiteral("N"), QStringLiteral("Resolution of PDF, PNG and SVG output (defaults 600, 150, 96)")},
             {QStringLiteral("pdf-engine"), QChar(), QStringLiteral("NAME"), QStringLiteral("PDF back end: own (the default) or qt (QPdfWriter, for comparison)")},

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <limits>
 
 namespace ivo {
 
@@ -26,8 +28,18 @@ struct TSqlBinding {
 // executes, describes the columns and reads the records of one statement.
 class TSqlCursor {
 public:
+    TSqlCursor() = default;
+    TSqlCursor(const TSqlCursor&) = delete;
+    TSqlCursor& operator=(const TSqlCursor&) = delete;
+    ~TSqlCursor();
+
+    // Reads: refuses, before it runs, a statement that is not a query or,
+    // on a read-only database, one that would write. Owner names the data
+    // set in messages. With ReadAhead the records may be read at opening
+    // (to type SQLite columns without a declared type from their values);
+    // without it they are read as they are fetched.
     void Open(TDatabase& Database, const QString& Text, const std::vector<TSqlBinding>& Bindings,
-              TFieldDefs& Defs, const QString& Owner);
+              TFieldDefs& Defs, const QString& Owner, bool ReadAhead);
     // Runs a statement without records; returns the rows affected.
     int Execute(TDatabase& Database, const QString& Text, const std::vector<TSqlBinding>& Bindings);
     bool Fetch(std::vector<QVariant>& Record);
@@ -38,16 +50,29 @@ private:
     void Prepare(TDatabase& Database, const QString& Text, const std::vector<TSqlBinding>& Bindings);
     void Run(QSqlQuery& Query);
     [[noreturn]] void Fail(const QSqlQuery& Query) const;
+    void CheckQuery() const;
     void Describe(TFieldDefs& Defs);
+    // The field types of SQLite columns without a declared type, from the
+    // storage classes of every row; ftUnknown where nothing is known.
+    std::vector<TFieldType> SqliteValueTypes(const std::vector<int>& Columns);
+    // The same from the records, read now and kept for Fetch.
+    std::vector<TFieldType> TypesOfRecordsAhead(const std::vector<int>& Columns);
+    void ReadAllAhead();
+    QString InnerText() const;
 
     std::unique_ptr<QSqlQuery> FQuery;
     TDatabase* FDatabase = nullptr;
     QString FText;
     // The statement errors quote: the caller's, also for derived statements.
     QString FShownText;
+    QString FOwner;
     std::vector<TSqlBinding> FBindings;
     int FColumns = 0;
     bool FPrepared = false;
+    bool FReading = false;
+    bool FReadAhead = false;
+    bool FAheadRead = false;
+    std::deque<std::vector<QVariant>> FAhead;
 };
 
 namespace {
@@ -80,31 +105,160 @@ QVariant BoundValue(const TSqlBinding& Binding, bool SQLite)
     }
 }
 
-// SQLite keeps each result column's declared type; Qt reduces it to a few
-// value types. The library is already loaded by Qt's driver, so it is looked
-// up rather than linked.
-using TDeclTypeFunction = const char* (*)(void* Statement, int Column);
-
-TDeclTypeFunction SqliteDeclTypeFunction()
+// SQLite functions Qt's driver does not offer. The library is already
+// loaded by the driver, so they are looked up rather than linked.
+void* SqliteFunction(const char* Name)
 {
-    static const TDeclTypeFunction function = [] {
-        void* library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
-        return library != nullptr ? reinterpret_cast<TDeclTypeFunction>(dlsym(library, "sqlite3_column_decltype"))
-                                  : nullptr;
-    }();
-    return function;
+    static void* library = nullptr;
+    if (library == nullptr)
+        library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
+    return dlsym(library != nullptr ? library : RTLD_DEFAULT, Name);
 }
 
-QString SqliteDeclaredType(const QSqlQuery& Query, int Column)
+template <class F>
+F SqliteFunctionOf(const char* Name)
+{
+    return reinterpret_cast<F>(SqliteFunction(Name));
+}
+
+using TDeclTypeFunction = const char* (*)(void* Statement, int Column);
+using TStatementFunction = int (*)(void* Statement);
+using TAuthorizer = int (*)(void* Data, int Action, const char* A, const char* B, const char* Database,
+                            const char* Trigger);
+using TSetAuthorizerFunction = int (*)(void* Connection, TAuthorizer Authorizer, void* Data);
+
+void* SqliteStatement(const QSqlQuery& Query)
 {
     const QVariant handle = Query.result() != nullptr ? Query.result()->handle() : QVariant();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
-        return QString();
-    void* statement = *static_cast<void* const*>(handle.constData());
-    const TDeclTypeFunction declType = SqliteDeclTypeFunction();
+        return nullptr;
+    return *static_cast<void* const*>(handle.constData());
+}
+
+// SQLite keeps each result column's declared type; Qt reduces it to a few
+// value types.
+QString SqliteDeclaredType(const QSqlQuery& Query, int Column)
+{
+    static const auto declType = SqliteFunctionOf<TDeclTypeFunction>("sqlite3_column_decltype");
+    void* statement = SqliteStatement(Query);
     if (statement == nullptr || declType == nullptr)
         return QString();
     return QString::fromUtf8(declType(statement, Column));
+}
+
+// SQLite's authorizer action codes (sqlite3.h) and answers.
+enum : int {
+    SqlitePragma = 19, SqliteRead = 20, SqliteSelect = 21, SqliteTransaction = 22, SqliteUpdate = 23,
+    SqliteAttach = 24, SqliteDetach = 25, SqliteFunctionCall = 31, SqliteSavepoint = 32, SqliteRecursive = 33,
+    SqliteInsert = 18, SqliteDelete = 9,
+};
+constexpr int SqliteOk = 0;
+constexpr int SqliteDeny = 1;
+
+// A pragma that only reports: one without a value, except those that act,
+// and the schema listings that take a table or index name.
+bool ReadingPragma(const char* Name, const char* Value)
+{
+    const QString name = QString::fromUtf8(Name).toLower();
+    if (Value == nullptr) {
+        static const QStringList acting{"optimize", "shrink_memory", "wal_checkpoint", "incremental_vacuum"};
+        return !acting.contains(name);
+    }
+    static const QStringList listings{"table_info",   "table_xinfo",       "index_info",      "index_xinfo",
+                                      "index_list",   "foreign_key_list",  "foreign_key_check",
+                                      "integrity_check", "quick_check"};
+    return listings.contains(name);
+}
+
+bool IsSchemaTable(const char* Table)
+{
+    const QString table = QString::fromUtf8(Table).toLower();
+    return table == QLatin1String("sqlite_master") || table == QLatin1String("sqlite_schema") ||
+           table == QLatin1String("sqlite_temp_master") || table == QLatin1String("sqlite_temp_schema");
+}
+
+QString RefusalText(int Action, const char* A, const char* B)
+{
+    const QString a = QString::fromUtf8(A);
+    switch (Action) {
+    case SqliteInsert: case SqliteUpdate: case SqliteDelete:
+        return QStringLiteral("would write to the table %1").arg(a);
+    case SqliteAttach: return QStringLiteral("would attach a database file");
+    case SqliteDetach: return QStringLiteral("would detach a database");
+    case SqliteTransaction: case SqliteSavepoint: return QStringLiteral("would begin or end a transaction");
+    case SqlitePragma:
+        return B != nullptr ? QStringLiteral("would run PRAGMA %1 with a value").arg(a)
+                            : QStringLiteral("would run PRAGMA %1").arg(a);
+    default: return QStringLiteral("would change the database");
+    }
+}
+
+// Installed on a read-only SQLite connection: lets statements read tables,
+// call functions and ask pragmas that only report; refuses everything else
+// and keeps what it refused in the QString that Data points to. SQLite asks
+// about updates of its schema table while it reads a table-valued pragma;
+// they cannot happen (the file is read-only and writable_schema is refused).
+int ReadOnlyAuthorizer(void* Data, int Action, const char* A, const char* B, const char*, const char*)
+{
+    switch (Action) {
+    case SqliteRead: case SqliteSelect: case SqliteFunctionCall: case SqliteRecursive:
+        return SqliteOk;
+    case SqlitePragma:
+        if (ReadingPragma(A, B))
+            return SqliteOk;
+        break;
+    case SqliteUpdate:
+        if (IsSchemaTable(A))
+            return SqliteOk;
+        break;
+    default:
+        break;
+    }
+    *static_cast<QString*>(Data) = RefusalText(Action, A, B);
+    return SqliteDeny;
+}
+
+// The first word of a statement after blanks, comments and opening
+// parentheses, in upper case.
+QString FirstKeyword(const QString& SQL)
+{
+    qsizetype i = 0;
+    const qsizetype n = SQL.size();
+    while (i < n) {
+        if (SQL[i].isSpace() || SQL[i] == QLatin1Char('(')) {
+            ++i;
+        } else if (SQL.mid(i, 2) == QLatin1String("--")) {
+            const qsizetype end = SQL.indexOf(QLatin1Char('\n'), i);
+            i = end < 0 ? n : end + 1;
+        } else if (SQL.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype end = SQL.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    qsizetype j = i;
+    while (j < n && (SQL[j].isLetter() || SQL[j] == QLatin1Char('_')))
+        ++j;
+    return SQL.mid(i, j - i).toUpper();
+}
+
+// Why a read-only database other than SQLite refuses a data set's statement
+// before sending it, or empty when it may run. The server is asked for one
+// statement that reads: a second statement after a ';' could end the
+// read-only transaction, so the text holds no ';' but at its end (one in
+// quoted text is refused too; write it as chr(59)).
+QString ServerQueryProblem(const QString& SQL)
+{
+    QString text = SQL.trimmed();
+    while (text.endsWith(QLatin1Char(';')))
+        text = text.chopped(1).trimmed();
+    if (text.contains(QLatin1Char(';')))
+        return QStringLiteral("holds more than one statement (a ';' before its end)");
+    static const QStringList reading{"SELECT", "WITH", "VALUES", "TABLE", "SHOW", "EXPLAIN"};
+    if (!reading.contains(FirstKeyword(text)))
+        return QStringLiteral("is not a query");
+    return QString();
 }
 
 // PostgreSQL reports each column's type by its object id.
@@ -148,6 +302,13 @@ TFieldType FieldTypeFromMetaType(int Id)
 
 }  // namespace
 
+TSqlCursor::~TSqlCursor()
+{
+    FQuery.reset();
+    if (FReading && FDatabase != nullptr)
+        FDatabase->EndRead();
+}
+
 void TSqlCursor::Prepare(TDatabase& Database, const QString& Text, const std::vector<TSqlBinding>& Bindings)
 {
     FDatabase = &Database;
@@ -155,17 +316,21 @@ void TSqlCursor::Prepare(TDatabase& Database, const QString& Text, const std::ve
     FShownText = Text;
     FBindings = Bindings;
     FQuery = std::make_unique<QSqlQuery>(QSqlDatabase::database(Database.ConnectionName(), false));
-    FQuery->setForwardOnly(true);
-    if (!Database.IsSQLite())
+    // Qt's PostgreSQL driver reads a forward-only result row by row from the
+    // connection and drops the rest when another statement runs on it (a
+    // detail query under its master): its results are taken whole.
+    FQuery->setForwardOnly(Database.QtDriverName() != QLatin1String("QPSQL"));
+    const bool sqlite = Database.IsSQLite();
+    if (!sqlite)
         FQuery->setNumericalPrecisionPolicy(QSql::HighPrecision);
     // Without parameters the text runs as it is: some servers prepare only
-    // data statements, not definitions.
-    FPrepared = !Bindings.empty();
+    // data statements, not definitions. SQLite statements are always
+    // prepared, so that they can be looked at before they run.
+    FPrepared = !Bindings.empty() || sqlite;
     if (!FPrepared)
         return;
     if (!FQuery->prepare(Text))
         Fail(*FQuery);
-    const bool sqlite = Database.IsSQLite();
     for (size_t i = 0; i < Bindings.size(); ++i) {
         const QVariant value = BoundValue(Bindings[i], sqlite);
         if (Bindings[i].Name.isEmpty())
@@ -183,19 +348,59 @@ void TSqlCursor::Run(QSqlQuery& Query)
 
 void TSqlCursor::Fail(const QSqlQuery& Query) const
 {
+    const QString owner = FOwner.isEmpty() ? QStringLiteral("The statement") : FOwner;
+    const QString refused = FDatabase != nullptr ? FDatabase->TakeRefusal() : QString();
+    if (!refused.isEmpty())
+        throw EDatabaseError(QStringLiteral("%1: the statement %2, and the database is read-only (in: %3)")
+                                 .arg(owner, refused, FirstLine(FShownText)));
     const QSqlError error = Query.lastError();
     QString message = error.databaseText().trimmed();
     if (message.isEmpty())
         message = error.text().trimmed();
     if (message.isEmpty())
         message = QStringLiteral("The statement failed");
+    if (!FOwner.isEmpty())
+        message = FOwner + QStringLiteral(": ") + message;
     throw EDatabaseError(QStringLiteral("%1 (in: %2)").arg(message, FirstLine(FShownText)));
 }
 
-void TSqlCursor::Open(TDatabase& Database, const QString& Text, const std::vector<TSqlBinding>& Bindings,
-                      TFieldDefs& Defs, const QString& Owner)
+void TSqlCursor::CheckQuery() const
 {
+    if (!FDatabase->IsSQLite())
+        return;
+    static const auto columnCount = SqliteFunctionOf<TStatementFunction>("sqlite3_column_count");
+    static const auto readOnly = SqliteFunctionOf<TStatementFunction>("sqlite3_stmt_readonly");
+    void* statement = SqliteStatement(*FQuery);
+    if (statement == nullptr || columnCount == nullptr || readOnly == nullptr)
+        throw EDatabaseError(QStringLiteral("%1: cannot examine the statement before it runs (in: %2)")
+                                 .arg(FOwner, FirstLine(FShownText)));
+    if (columnCount(statement) == 0)
+        throw EDatabaseError(QStringLiteral("%1: the statement is not a query and was not run: a data set reads "
+                                            "records (in: %2)")
+                                 .arg(FOwner, FirstLine(FShownText)));
+    if (FDatabase->ReadOnly() && readOnly(statement) == 0)
+        throw EDatabaseError(QStringLiteral("%1: the statement would change the database and was not run: the "
+                                            "database is read-only (in: %2)")
+                                 .arg(FOwner, FirstLine(FShownText)));
+}
+
+void TSqlCursor::Open(TDatabase& Database, const QString& Text, const std::vector<TSqlBinding>& Bindings,
+                      TFieldDefs& Defs, const QString& Owner, bool ReadAhead)
+{
+    FOwner = Owner;
+    FDatabase = &Database;
+    FReadAhead = ReadAhead;
+    if (!Database.IsSQLite() && Database.ReadOnly()) {
+        const QString problem = ServerQueryProblem(Text);
+        if (!problem.isEmpty())
+            throw EDatabaseError(QStringLiteral("%1: the statement %2 and was not run: the database is read-only "
+                                                "(in: %3)")
+                                     .arg(Owner, problem, FirstLine(Text)));
+    }
+    Database.BeginRead();
+    FReading = true;
     Prepare(Database, Text, Bindings);
+    CheckQuery();
     Run(*FQuery);
     if (!FQuery->isSelect())
         throw EDatabaseError(QStringLiteral("%1: the statement returns no records (in: %2)").arg(Owner, FirstLine(Text)));
@@ -211,20 +416,137 @@ int TSqlCursor::Execute(TDatabase& Database, const QString& Text, const std::vec
     return rows;
 }
 
+QString TSqlCursor::InnerText() const
+{
+    QString inner = FText.trimmed();
+    while (inner.endsWith(QLatin1Char(';')))
+        inner = inner.chopped(1).trimmed();
+    return inner;
+}
+
+std::vector<TFieldType> TSqlCursor::SqliteValueTypes(const std::vector<int>& Columns)
+{
+    std::vector<TFieldType> types(Columns.size(), ftUnknown);
+    QStringList names;
+    for (int i = 0; i < FColumns; ++i)
+        names << QStringLiteral("c%1").arg(i + 1);
+    QStringList probes;
+    for (int column : Columns)
+        probes << QStringLiteral("max(typeof(c%1) = 'integer'), max(typeof(c%1) = 'real'), "
+                                 "max(typeof(c%1) = 'text'), max(typeof(c%1) = 'blob'), "
+                                 "max(typeof(c%1) = 'integer' AND (c%1 < -2147483648 OR c%1 > 2147483647))")
+                      .arg(column + 1);
+    TSqlCursor scan;
+    scan.FOwner = FOwner;
+    try {
+        scan.Prepare(*FDatabase,
+                     QStringLiteral("WITH ivo_typed(%1) AS (\n%2\n) SELECT %3 FROM ivo_typed")
+                         .arg(names.join(QStringLiteral(", ")), InnerText(), probes.join(QStringLiteral(", "))),
+                     FBindings);
+        scan.FShownText = FText;
+        scan.Run(*scan.FQuery);
+    } catch (const EDatabaseError&) {
+        // A statement that cannot stand in a WITH clause (a PRAGMA) keeps
+        // the types of its first row.
+        FDatabase->TakeRefusal();
+        return types;
+    }
+    if (!scan.FQuery->next())
+        return types;
+    for (size_t k = 0; k < Columns.size(); ++k) {
+        const auto has = [&](int Probe) { return scan.FQuery->value(int(k) * 5 + Probe).toInt() != 0; };
+        if (has(3))
+            types[k] = ftBlob;
+        else if (has(2))
+            types[k] = ftString;
+        else if (has(1))
+            types[k] = ftFloat;
+        else if (has(0))
+            types[k] = has(4) ? ftLargeint : ftInteger;
+    }
+    return types;
+}
+
+void TSqlCursor::ReadAllAhead()
+{
+    FAhead.clear();
+    while (FQuery->next()) {
+        std::vector<QVariant> record(static_cast<size_t>(FColumns));
+        for (int i = 0; i < FColumns; ++i)
+            record[size_t(i)] = FQuery->value(i);
+        FAhead.push_back(std::move(record));
+    }
+    if (FQuery->lastError().isValid())
+        Fail(*FQuery);
+    FAheadRead = true;
+}
+
+std::vector<TFieldType> TSqlCursor::TypesOfRecordsAhead(const std::vector<int>& Columns)
+{
+    ReadAllAhead();
+    std::vector<TFieldType> types(Columns.size(), ftUnknown);
+    for (size_t k = 0; k < Columns.size(); ++k) {
+        bool integer = false, large = false, real = false, text = false, blob = false;
+        for (const std::vector<QVariant>& record : FAhead) {
+            const QVariant& v = record[size_t(Columns[k])];
+            if (v.isNull())
+                continue;
+            switch (v.typeId()) {
+            case QMetaType::LongLong: case QMetaType::Int: {
+                const qlonglong i = v.toLongLong();
+                integer = true;
+                large = large || i < std::numeric_limits<int32_t>::min() || i > std::numeric_limits<int32_t>::max();
+                break;
+            }
+            case QMetaType::Double: real = true; break;
+            case QMetaType::QByteArray: blob = true; break;
+            default: text = true; break;
+            }
+        }
+        if (blob)
+            types[k] = ftBlob;
+        else if (text)
+            types[k] = ftString;
+        else if (real)
+            types[k] = ftFloat;
+        else if (integer)
+            types[k] = large ? ftLargeint : ftInteger;
+    }
+    return types;
+}
+
 void TSqlCursor::Describe(TFieldDefs& Defs)
 {
     const QSqlRecord record = FQuery->record();
     FColumns = record.count();
     const bool sqlite = FDatabase->IsSQLite();
     const bool postgres = FDatabase->QtDriverName() == QLatin1String("QPSQL");
+    std::vector<TFieldType> types(size_t(FColumns), ftUnknown);
+    std::vector<int> sizes(size_t(FColumns), 0);
+    // SQLite's driver types a column without a declared type (an expression,
+    // CAST, an aggregate) by the value of the first row, which need not hold
+    // the others: those columns are typed from every row's value.
+    std::vector<int> undeclared;
+    for (int i = 0; i < FColumns; ++i) {
+        if (sqlite) {
+            const QString declared = SqliteDeclaredType(*FQuery, i);
+            types[size_t(i)] = FieldTypeFromDeclaredType(declared, sizes[size_t(i)]);
+            if (declared.trimmed().isEmpty())
+                undeclared.push_back(i);
+        } else if (postgres) {
+            types[size_t(i)] = PostgresFieldType(record.field(i).typeID());
+        }
+    }
+    if (!undeclared.empty()) {
+        const std::vector<TFieldType> found =
+            FReadAhead ? TypesOfRecordsAhead(undeclared) : SqliteValueTypes(undeclared);
+        for (size_t k = 0; k < undeclared.size(); ++k)
+            types[size_t(undeclared[k])] = found[k];
+    }
     for (int i = 0; i < FColumns; ++i) {
         const QSqlField field = record.field(i);
-        int size = 0;
-        TFieldType type = ftUnknown;
-        if (sqlite)
-            type = FieldTypeFromDeclaredType(SqliteDeclaredType(*FQuery, i), size);
-        else if (postgres)
-            type = PostgresFieldType(field.typeID());
+        int size = sizes[size_t(i)];
+        TFieldType type = types[size_t(i)];
         if (type == ftUnknown)
             type = FieldTypeFromMetaType(field.metaType().id());
         if (size == 0 && type == ftString && field.length() > 0)
@@ -240,6 +562,13 @@ void TSqlCursor::Describe(TFieldDefs& Defs)
 
 bool TSqlCursor::Fetch(std::vector<QVariant>& Record)
 {
+    if (FAheadRead) {
+        if (FAhead.empty())
+            return false;
+        Record = std::move(FAhead.front());
+        FAhead.pop_front();
+        return true;
+    }
     if (!FQuery->next()) {
         if (FQuery->lastError().isValid())
             Fail(*FQuery);
@@ -255,15 +584,16 @@ void TSqlCursor::Restart()
 {
     FQuery->finish();
     Run(*FQuery);
+    if (FAheadRead)
+        ReadAllAhead();
 }
 
 int TSqlCursor::Count()
 {
-    QString inner = FText.trimmed();
-    while (inner.endsWith(QLatin1Char(';')))
-        inner = inner.chopped(1).trimmed();
     TSqlCursor counter;
-    counter.Prepare(*FDatabase, QStringLiteral("SELECT COUNT(*) FROM (\n%1\n) AS ivo_counted").arg(inner), FBindings);
+    counter.FOwner = FOwner;
+    counter.Prepare(*FDatabase, QStringLiteral("SELECT COUNT(*) FROM (\n%1\n) AS ivo_counted").arg(InnerText()),
+                    FBindings);
     counter.FShownText = FText;
     counter.Run(*counter.FQuery);
     if (!counter.FQuery->next())
@@ -285,9 +615,24 @@ int NextConnectionNumber()
     return ++number;
 }
 
+QString& DefaultPassword()
+{
+    static QString password;
+    return password;
+}
+
 }  // namespace
 
 // --- TDatabase ---
+
+// The read-only state of a connection this database made: the SQLite
+// authorizer's last refusal, or a PostgreSQL session in read-only
+// transactions.
+struct TDatabase::TReadGuard {
+    QString Refused;
+    void* SqliteConnection = nullptr;
+    bool Postgres = false;
+};
 
 TDatabase::TDatabase(TComponent* AOwner) : TComponent(AOwner)
 {
@@ -417,24 +762,33 @@ void TDatabase::Loaded()
     }
 }
 
+void TDatabase::SetDefaultPassword(const QString& Value)
+{
+    DefaultPassword() = Value;
+}
+
+void TDatabase::SetReadOnly(bool Value)
+{
+    if (Value == FReadOnly)
+        return;
+    Close();
+    FReadOnly = Value;
+}
+
+// The password comes from the application, never from the form: Params
+// may name a server, so a value they chose (an environment variable by
+// name) could be sent to anyone.
 QString TDatabase::PasswordForConnection() const
 {
     for (const QString& line : FParams) {
         const QString name = line.section(QLatin1Char('='), 0, 0).trimmed();
         if (name.compare(QLatin1String("PASSWORD"), Qt::CaseInsensitive) == 0)
             throw EDatabaseError(QStringLiteral("%1: a PASSWORD in Params would be stored with the form in clear "
-                                                "text; name an environment variable with PASSWORD ENV instead")
+                                                "text; give the password to the application (ivo run --password-env "
+                                                "VARIABLE) or keep it in a PostgreSQL password file")
                                      .arg(FDatabaseName));
     }
-    if (!FPassword.isEmpty())
-        return FPassword;
-    const QString variable = ParamValue(QStringLiteral("PASSWORD ENV"));
-    if (variable.isEmpty())
-        return QString();
-    if (!qEnvironmentVariableIsSet(variable.toLocal8Bit().constData()))
-        throw EDatabaseError(QStringLiteral("%1: the environment variable %2 named by PASSWORD ENV is not set")
-                                 .arg(FDatabaseName, variable));
-    return qEnvironmentVariable(variable.toLocal8Bit().constData());
+    return FPassword.isEmpty() ? DefaultPassword() : FPassword;
 }
 
 void TDatabase::Connect()
@@ -480,18 +834,111 @@ void TDatabase::Connect()
             db.setUserName(user);
         if (!password.isEmpty())
             db.setPassword(password);
-        const QString options = ParamValue(QStringLiteral("OPTIONS"));
+        QString options = ParamValue(QStringLiteral("OPTIONS"));
+        if (FReadOnly && driver == QLatin1String("QSQLITE"))
+            options += QLatin1String(options.isEmpty() ? "QSQLITE_OPEN_READONLY" : ";QSQLITE_OPEN_READONLY");
         if (!options.isEmpty())
             db.setConnectOptions(options);
-        if (failure.isEmpty() && !db.open())
+        if (failure.isEmpty() && !db.open()) {
             failure = db.lastError().text().trimmed();
+            if (password.isEmpty() && !ParamValue(QStringLiteral("PASSWORD ENV")).isEmpty())
+                failure += QStringLiteral(" (PASSWORD ENV in Params is not read: give the password with ivo run "
+                                          "--password-env VARIABLE, in the application, or in a PostgreSQL "
+                                          "password file)");
+        }
+    }
+    FConnectionName = connection;
+    if (failure.isEmpty() && FReadOnly) {
+        try {
+            GuardConnection();
+        } catch (const EDatabaseError& E) {
+            failure = E.Message();
+        }
     }
     if (!failure.isEmpty()) {
+        FGuard.reset();
+        FConnectionName.clear();
         QSqlDatabase::removeDatabase(connection);
         throw EDatabaseError(QStringLiteral("Cannot connect to %1: %2").arg(target, failure));
     }
-    FConnectionName = connection;
     FConnected = true;
+}
+
+void TDatabase::GuardConnection()
+{
+    auto guard = std::make_unique<TReadGuard>();
+    QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+    const QString driver = db.driverName();
+    if (driver == QLatin1String("QSQLITE")) {
+        static const auto setAuthorizer = SqliteFunctionOf<TSetAuthorizerFunction>("sqlite3_set_authorizer");
+        const QVariant handle = db.driver()->handle();
+        void* connection = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                               ? *static_cast<void* const*>(handle.constData())
+                               : nullptr;
+        if (connection == nullptr || setAuthorizer == nullptr ||
+            setAuthorizer(connection, ReadOnlyAuthorizer, &guard->Refused) != SqliteOk)
+            throw EDatabaseError(QStringLiteral("cannot make the SQLite connection read-only"));
+        guard->SqliteConnection = connection;
+    } else if (driver == QLatin1String("QPSQL")) {
+        QSqlQuery session(db);
+        if (!session.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")))
+            throw EDatabaseError(QStringLiteral("cannot make the session read-only: %1")
+                                     .arg(session.lastError().text().trimmed()));
+        guard->Postgres = true;
+    }
+    FGuard = std::move(guard);
+}
+
+void TDatabase::ReleaseGuard()
+{
+    if (FGuard && FGuard->SqliteConnection != nullptr) {
+        static const auto setAuthorizer = SqliteFunctionOf<TSetAuthorizerFunction>("sqlite3_set_authorizer");
+        if (setAuthorizer != nullptr)
+            setAuthorizer(FGuard->SqliteConnection, nullptr, nullptr);
+    }
+    FGuard.reset();
+    FReaders = 0;
+}
+
+void TDatabase::BeginRead()
+{
+    if (FReaders == 0 && FGuard && FGuard->Postgres) {
+        // One read-only transaction while statements are open: a statement
+        // cannot turn it read-write, and what it sets is rolled back.
+        QSqlQuery begin(QSqlDatabase::database(FConnectionName, false));
+        if (!begin.exec(QStringLiteral("BEGIN TRANSACTION READ ONLY")))
+            throw EDatabaseError(QStringLiteral("%1: cannot begin a read-only transaction: %2")
+                                     .arg(Name().isEmpty() ? FDatabaseName : Name(),
+                                          begin.lastError().text().trimmed()));
+    }
+    ++FReaders;
+}
+
+void TDatabase::EndRead()
+{
+    if (FReaders == 0)
+        return;
+    if (--FReaders > 0 || !FGuard || !FGuard->Postgres || !FConnected)
+        return;
+    QSqlQuery rollback(QSqlDatabase::database(FConnectionName, false));
+    rollback.exec(QStringLiteral("ROLLBACK"));
+}
+
+QString TDatabase::TakeRefusal()
+{
+    if (!FGuard)
+        return QString();
+    QString refused;
+    refused.swap(FGuard->Refused);
+    return refused;
+}
+
+void TDatabase::CheckWritable(const QString& Owner, const QString& SQL) const
+{
+    if (FReadOnly)
+        throw EDatabaseError(QStringLiteral("%1: the database is read-only, so the statement was not run; an "
+                                            "application that means to write sets ReadOnly to false (in: %2)")
+                                 .arg(Owner, FirstLine(SQL)));
 }
 
 void TDatabase::CheckNameFree() const
@@ -525,6 +972,7 @@ void TDatabase::Disconnect()
     for (TDataSet* ds : open)
         ds->Close();
     FDataSets.clear();
+    ReleaseGuard();
     if (!FQtConnectionName.isEmpty()) {
         // The application's connection stays open and registered.
         FConnectionName.clear();
@@ -553,6 +1001,7 @@ void TDatabase::UnregisterDataSet(TDataSet* DataSet)
 
 int TDatabase::ExecSQL(const QString& SQL, const QVariantList& Params)
 {
+    CheckWritable(Name().isEmpty() ? (FDatabaseName.isEmpty() ? ClassName() : FDatabaseName) : Name(), SQL);
     const bool wasConnected = FConnected;
     ApplyConnected(true);
     TSqlCursor cursor;
@@ -812,7 +1261,7 @@ void TQuery::InternalOpen()
         throw EDatabaseError(QStringLiteral("%1: SQL is empty").arg(DisplayName()));
     TDatabase& db = OpenDatabase();
     FCursor = std::make_unique<TSqlCursor>();
-    FCursor->Open(db, SQLText(), BindingsOf(FParams), FieldDefList(), DisplayName());
+    FCursor->Open(db, SQLText(), BindingsOf(FParams), FieldDefList(), DisplayName(), !UniDirectional());
 }
 
 void TQuery::InternalClose()
@@ -840,6 +1289,12 @@ int TQuery::ExecSQL()
 {
     Close();
     TDatabase& db = OpenDatabase();
+    try {
+        db.CheckWritable(DisplayName(), SQLText());
+    } catch (...) {
+        ReleaseDatabase();
+        throw;
+    }
     try {
         TSqlCursor cursor;
         const int rows = cursor.Execute(db, SQLText(), BindingsOf(FParams));
@@ -939,7 +1394,8 @@ void TTable::OpenDatabaseTable()
         throw EDatabaseError(QStringLiteral("Table '%1' not found in database %2").arg(FTableName, db.DatabaseName()));
     const QString identifier = connection.driver()->escapeIdentifier(actual, QSqlDriver::TableName);
     FCursor = std::make_unique<TSqlCursor>();
-    FCursor->Open(db, QStringLiteral("SELECT * FROM %1").arg(identifier), {}, FieldDefList(), DisplayName());
+    FCursor->Open(db, QStringLiteral("SELECT * FROM %1").arg(identifier), {}, FieldDefList(), DisplayName(),
+                  !UniDirectional());
 }
 
 void TTable::InternalClose()

@@ -20,10 +20,20 @@ class TSqlCursor;
 // driver by its Qt name ("QODBC", ...). DatabaseName names the connection for
 // data sets; for SQLite it is also the database file unless Params give
 // DATABASE. Params are NAME=VALUE lines: DATABASE, HOST, PORT, USER NAME (or
-// USER), PASSWORD ENV (the environment variable that holds the password),
-// OPTIONS (Qt connect options). A PASSWORD line is refused, because Params
-// are stored with the form: give the password with SetPassword, which is
-// kept in memory only, or through PASSWORD ENV.
+// USER), OPTIONS (Qt connect options). Params are stored with the form and
+// never give a password: a PASSWORD line is refused, and a PASSWORD ENV line
+// is not read (a form must not choose what the process sends to a server it
+// names). The password comes from SetPassword (kept in memory only), else
+// from SetDefaultPassword, else from where the driver's client keeps it (a
+// PostgreSQL password file or service file).
+//
+// A database reads only unless the application allows writing with
+// SetReadOnly(false), which forms cannot set. While ReadOnly, a SQLite file
+// is opened read-only with an authorizer that refuses ATTACH, DETACH,
+// VACUUM, transactions, pragmas that change settings, and every write; a
+// PostgreSQL session reads in read-only transactions; ExecSQL is refused,
+// and a data set's statement that is not a query, or that would write, is
+// refused before it runs, naming the data set.
 //
 // Only one open database may carry a given DatabaseName (compared without
 // regard to case). Closing the database closes the data sets open on it.
@@ -33,7 +43,9 @@ class TSqlCursor;
 // (QSqlDatabase::defaultConnection for the default one) instead of making
 // one: DriverName and Params then do not matter, DatabaseName may stay
 // empty (data sets reach the database through SetDatabase), and
-// disconnecting leaves the application's connection as it is.
+// disconnecting leaves the application's connection as it is. That
+// connection keeps its own settings (how it was opened, its session); while
+// ReadOnly, the statements of data sets are still checked as above.
 class TDatabase : public TComponent {
     IVO_CLASS(TDatabase, TComponent)
 
@@ -52,6 +64,14 @@ public:
 
     // Never written to a form.
     void SetPassword(const QString& Value) { FPassword = Value; }
+    // The password of every database whose application set none (the ivo
+    // tool's --password-env); never written to a form.
+    static void SetDefaultPassword(const QString& Value);
+
+    // True (the default) while the database only reads; set in code only,
+    // never read from a form. Changing it closes the database.
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool Value);
 
     // The application's Qt connection to use; empty to connect on our own.
     const QString& QtConnectionName() const { return FQtConnectionName; }
@@ -70,6 +90,7 @@ public:
 
     // Runs a statement that returns no records, with Params bound by name
     // (":name" in the text) or position ("?"). Returns the rows affected.
+    // Raises EDatabaseError while ReadOnly.
     int ExecSQL(const QString& SQL, const QVariantList& Params = {});
 
     // The Qt connection's name while connected (empty otherwise).
@@ -95,6 +116,9 @@ protected:
 
 private:
     friend class TDBDataSet;
+    friend class TSqlCursor;
+    friend class TQuery;
+    struct TReadGuard;
     // Connects or disconnects now, also while a form is being read.
     void ApplyConnected(bool Value);
     void Connect();
@@ -105,6 +129,18 @@ private:
     void RegisterDataSet(TDataSet* DataSet);
     void UnregisterDataSet(TDataSet* DataSet);
     void SetTemporary(bool Value) { FTemporary = Value; }
+    // Refuses writing on a read-only database, naming Owner and the statement.
+    void CheckWritable(const QString& Owner, const QString& SQL) const;
+    // True when this database made its connection and keeps it read-only.
+    bool GuardsConnection() const { return FGuard != nullptr; }
+    void GuardConnection();
+    void ReleaseGuard();
+    // Statements of data sets run between BeginRead and EndRead: on a
+    // guarded PostgreSQL connection, inside one read-only transaction.
+    void BeginRead();
+    void EndRead();
+    // What the guard refused last (cleared by taking it), for messages.
+    QString TakeRefusal();
 
     QString FDriverName = QStringLiteral("SQLITE");
     QString FDatabaseName;
@@ -113,6 +149,9 @@ private:
     bool FConnected = false;
     bool FStreamedConnected = false;
     bool FTemporary = false;
+    bool FReadOnly = true;
+    int FReaders = 0;
+    std::unique_ptr<TReadGuard> FGuard;
     QString FConnectionName;
     QString FQtConnectionName;
     std::vector<TDataSet*> FDataSets;
@@ -205,7 +244,11 @@ QStringList ParseSQLParamNames(const QString& SQL);
 
 // Records of an SQL statement. UniDirectional reads straight from the
 // driver without keeping records; RecordCount then asks the database for
-// the count (only when called).
+// the count (only when called). A SQLite column without a declared type (an
+// expression, CAST, an aggregate) gets the type that holds every record's
+// value: integer, float when reals are among them, string when text is,
+// blob when bytes are (read from the records at opening, or asked of the
+// database for a unidirectional query).
 class TQuery : public TDBDataSet {
     IVO_CLASS(TQuery, TDBDataSet)
 
@@ -230,6 +273,8 @@ public:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
     // Runs a statement that returns no records; returns the rows affected.
+    // Raises EDatabaseError, naming the query, when its database is ReadOnly
+    // (as a database a query makes for a file path always is).
     int ExecSQL();
 
 protected:

@@ -1,10 +1,11 @@
 #include "host/dbtables.h"
 #include "host/typinfo.h"
 
-// Published properties of the data-access components. Query parameters and
-// passwords are not among them: parameters get their values in code, and a
-// password never goes into a form (TDatabase takes it from SetPassword or
-// the environment variable its Params name).
+// Published properties of the data-access components. Query parameters,
+// passwords and TDatabase's ReadOnly are not among them: parameters get
+// their values in code, a password never goes into a form (TDatabase takes
+// it from the application or the driver's client), and only the application
+// lets a database write.
 
 namespace ivo {
 

@@ -124,20 +124,38 @@ private:
     bool FStarted = false;
 };
 
+QStringList ServerParams(const PostgresServer& Server)
+{
+    return {QStringLiteral("DATABASE=postgres"), QStringLiteral("HOST=127.0.0.1"),
+            QStringLiteral("PORT=%1").arg(Server.Port), QStringLiteral("USER NAME=ivo")};
+}
+
+// A database of the test server: Name, read-only unless Writer.
+TDatabase* ServerDatabase(TComponent& Form, const PostgresServer& Server, const QString& Name, bool Writer)
+{
+    auto* db = new TDatabase(&Form);
+    db->SetName(Name);
+    db->SetDriverName(QStringLiteral("PSQL"));
+    db->SetDatabaseName(Name);
+    db->SetParams(ServerParams(Server));
+    db->SetPassword(QStringLiteral("ivo-test-secret"));
+    db->SetReadOnly(!Writer);
+    return db;
+}
+
 TEST(PostgresTest, RoundTripThroughDatabaseAndQuery)
 {
     PostgresServer server;
     if (!server.SkipReason.isEmpty())
         GTEST_SKIP() << "PostgreSQL test skipped: " << server.SkipReason.toStdString();
 
-    qputenv("IVO_TEST_PG_PASSWORD", "ivo-test-secret");
     TComponent form(nullptr);
     auto* db = new TDatabase(&form);
     db->SetDriverName(QStringLiteral("PSQL"));
     db->SetDatabaseName(QStringLiteral("Shop"));
-    db->SetParams({QStringLiteral("DATABASE=postgres"), QStringLiteral("HOST=127.0.0.1"),
-                   QStringLiteral("PORT=%1").arg(server.Port), QStringLiteral("USER NAME=ivo"),
-                   QStringLiteral("PASSWORD ENV=IVO_TEST_PG_PASSWORD")});
+    db->SetParams(ServerParams(server));
+    db->SetPassword(QStringLiteral("ivo-test-secret"));
+    db->SetReadOnly(false);
     db->Open();
     db->ExecSQL(QStringLiteral("CREATE TABLE orders (id integer PRIMARY KEY, customer varchar(20), "
                                "amount numeric(10,2), weight double precision, placed date, "
@@ -209,6 +227,158 @@ TEST(PostgresTest, UnreachableServerNamesTheDatabase)
         EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Cannot connect to nowhere"))) << e.what();
     }
     EXPECT_FALSE(db.Connected());
+}
+
+// A form names the server; the password it gets is never one the form
+// chose: a PASSWORD ENV line is not read, whatever the variable holds.
+TEST(PostgresTest, PasswordComesFromTheApplicationOrThePasswordFile)
+{
+    PostgresServer server;
+    if (!server.SkipReason.isEmpty())
+        GTEST_SKIP() << "PostgreSQL test skipped: " << server.SkipReason.toStdString();
+    qunsetenv("PGPASSWORD");
+    QTemporaryDir home;
+    qputenv("PGPASSFILE", home.filePath(QStringLiteral("none")).toLocal8Bit());
+    qputenv("IVO_TEST_PG_PASSWORD", "ivo-test-secret");
+
+    TComponent form(nullptr);
+    auto* db = new TDatabase(&form);
+    db->SetName(QStringLiteral("dbShop"));
+    db->SetDriverName(QStringLiteral("PSQL"));
+    db->SetDatabaseName(QStringLiteral("Shop"));
+    db->SetParams(ServerParams(server) << QStringLiteral("PASSWORD ENV=IVO_TEST_PG_PASSWORD"));
+    try {
+        db->Open();
+        FAIL() << "connected with the password of a variable the form named";
+    } catch (const EDatabaseError& e) {
+        EXPECT_FALSE(e.Message().contains(QStringLiteral("ivo-test-secret"))) << e.what();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("--password-env"))) << e.what();
+    }
+    EXPECT_FALSE(db->Connected());
+
+    // The application's password for every database (ivo run --password-env).
+    TDatabase::SetDefaultPassword(QStringLiteral("ivo-test-secret"));
+    EXPECT_NO_THROW(db->Open());
+    db->Close();
+    TDatabase::SetDefaultPassword(QString());
+
+    // The user's password file.
+    QFile passwords(home.filePath(QStringLiteral("pgpass")));
+    ASSERT_TRUE(passwords.open(QIODevice::WriteOnly));
+    passwords.write(QStringLiteral("127.0.0.1:%1:*:ivo:ivo-test-secret\n").arg(server.Port).toUtf8());
+    passwords.close();
+    passwords.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    qputenv("PGPASSFILE", passwords.fileName().toLocal8Bit());
+    EXPECT_NO_THROW(db->Open());
+    db->Close();
+    qunsetenv("PGPASSFILE");
+    qunsetenv("IVO_TEST_PG_PASSWORD");
+}
+
+// numeric columns and expressions of them keep their decimals.
+TEST(PostgresTest, NumericColumnsAndExpressionsKeepTheirDecimals)
+{
+    PostgresServer server;
+    if (!server.SkipReason.isEmpty())
+        GTEST_SKIP() << "PostgreSQL test skipped: " << server.SkipReason.toStdString();
+    TComponent form(nullptr);
+    TDatabase* writer = ServerDatabase(form, server, QStringLiteral("Writer"), true);
+    writer->ExecSQL(QStringLiteral("CREATE TABLE lines (n integer, quantity integer, unit_price numeric(10,2), "
+                                   "weight double precision)"));
+    writer->ExecSQL(QStringLiteral("INSERT INTO lines VALUES (1, 1, 1680, 2), (2, 6, 49.25, 0.5), "
+                                   "(3, 2, 303.35, 1.25)"));
+    ServerDatabase(form, server, QStringLiteral("Reader"), false);
+    auto* q = new TQuery(&form);
+    q->SetDatabaseName(QStringLiteral("Reader"));
+    q->SetSQLText(QStringLiteral("SELECT quantity * unit_price AS amount, CAST(quantity * unit_price AS float8) AS f, "
+                                 "SUM(quantity * unit_price) OVER (ORDER BY n) AS running, quantity * weight AS w "
+                                 "FROM lines ORDER BY n"));
+    q->Open();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("amount"))->DataType(), ftBCD);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("running"))->DataType(), ftBCD);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("f"))->DataType(), ftFloat);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("w"))->DataType(), ftFloat);
+    std::vector<int64_t> amounts, running;
+    std::vector<double> floats, weights;
+    for (; !q->Eof(); q->Next()) {
+        amounts.push_back(q->FieldByName(QStringLiteral("amount"))->AsCurrency().Raw());
+        running.push_back(q->FieldByName(QStringLiteral("running"))->AsCurrency().Raw());
+        floats.push_back(q->FieldByName(QStringLiteral("f"))->AsFloat());
+        weights.push_back(q->FieldByName(QStringLiteral("w"))->AsFloat());
+    }
+    EXPECT_EQ(amounts, (std::vector<int64_t>{16800000, 2955000, 6067000}));
+    EXPECT_EQ(running, (std::vector<int64_t>{16800000, 19755000, 25822000}));
+    EXPECT_EQ(floats, (std::vector<double>{1680, 295.5, 606.7}));
+    EXPECT_EQ(weights, (std::vector<double>{2, 3, 2.5}));
+}
+
+// A read-only database reads in read-only transactions, sends one query at a
+// time, and what a query sets is rolled back.
+TEST(PostgresTest, ReadOnlyDatabaseRefusesStatementsThatWrite)
+{
+    PostgresServer server;
+    if (!server.SkipReason.isEmpty())
+        GTEST_SKIP() << "PostgreSQL test skipped: " << server.SkipReason.toStdString();
+    TComponent form(nullptr);
+    TDatabase* writer = ServerDatabase(form, server, QStringLiteral("Writer"), true);
+    writer->ExecSQL(QStringLiteral("CREATE TABLE customers (id integer, name text)"));
+    writer->ExecSQL(QStringLiteral("INSERT INTO customers VALUES (1, 'Anna'), (2, 'Ben')"));
+    TDatabase* reader = ServerDatabase(form, server, QStringLiteral("Reader"), false);
+    auto* q = new TQuery(&form);
+    q->SetName(QStringLiteral("qryCustomers"));
+    q->SetDatabase(reader);
+    const struct {
+        const char* SQL;
+        const char* Message;
+    } refused[] = {
+        {"DELETE FROM customers RETURNING id", "is not a query"},
+        {"SELECT 1; COMMIT; SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE; DELETE FROM customers",
+         "more than one statement"},
+        {"SET default_transaction_read_only = off", "is not a query"},
+        {"COMMIT", "is not a query"},
+        {"WITH gone AS (DELETE FROM customers RETURNING id) SELECT * FROM gone", "read-only transaction"},
+        {"SELECT set_config('transaction_read_only', 'off', false)", "read-write mode"},
+    };
+    for (const auto& c : refused) {
+        q->SetSQLText(QLatin1String(c.SQL));
+        try {
+            q->Open();
+            ADD_FAILURE() << "ran: " << c.SQL;
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.Message().contains(QLatin1String(c.Message))) << c.SQL << ": " << e.what();
+        }
+    }
+    // A query that changes the session's default changes nothing after it.
+    q->SetSQLText(QStringLiteral("SELECT set_config('default_transaction_read_only', 'off', false)"));
+    q->Open();
+    q->Close();
+    q->SetSQLText(QStringLiteral("WITH gone AS (DELETE FROM customers RETURNING id) SELECT * FROM gone"));
+    EXPECT_THROW(q->Open(), EDatabaseError);
+    EXPECT_THROW(reader->ExecSQL(QStringLiteral("DELETE FROM customers")), EDatabaseError);
+
+    // Master and detail read together on one connection.
+    auto* master = new TQuery(&form);
+    master->SetDatabase(reader);
+    master->SetSQLText(QStringLiteral("SELECT id FROM customers ORDER BY id"));
+    auto* source = new TDataSource(&form);
+    source->SetDataSet(master);
+    auto* detail = new TQuery(&form);
+    detail->SetDatabase(reader);
+    detail->SetSQLText(QStringLiteral("SELECT name FROM customers WHERE id = :id"));
+    detail->SetDataSource(source);
+    master->Open();
+    detail->Open();
+    QStringList names;
+    for (; !master->Eof(); master->Next())
+        names << detail->Fields()[0]->AsString();
+    EXPECT_EQ(names, QStringList({"Anna", "Ben"}));
+    master->Close();
+    detail->Close();
+
+    q->SetDatabase(writer);
+    q->SetSQLText(QStringLiteral("SELECT count(*) FROM customers"));
+    q->Open();
+    EXPECT_EQ(q->Fields()[0]->AsInteger(), 2);
 }
 
 }  // namespace

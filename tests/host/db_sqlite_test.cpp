@@ -27,7 +27,11 @@ protected:
         file.close();
         db = new TDatabase(&form);
         db->SetName(QStringLiteral("dbTest"));
-        db->SetDatabaseName(path);
+        // Queries that name the file make read-only databases of their own.
+        db->SetDatabaseName(QStringLiteral("Test"));
+        db->SetParams({QStringLiteral("DATABASE=%1").arg(path)});
+        // The test writes its data through this database.
+        db->SetReadOnly(false);
         db->ExecSQL(QStringLiteral(
             "CREATE TABLE items (id INTEGER PRIMARY KEY, name VARCHAR(30), price MONEY, amount DECIMAL(10,2), "
             "weight REAL, made DATE, stamp DATETIME, ok BOOLEAN, notes CLOB, picture GRAPHIC, raw BLOB)"));
@@ -175,9 +179,28 @@ TEST_F(SqliteTest, FailingStatementGivesDriverMessageAndFirstLine)
 
 TEST_F(SqliteTest, StatementWithoutRecordsCannotBeOpened)
 {
-    TQuery* q = NewQuery(QStringLiteral("UPDATE items SET name = 'x' WHERE id = 99"));
-    EXPECT_THROW(q->Open(), EDatabaseError);
-    EXPECT_EQ(q->ExecSQL(), 0);
+    TQuery* q = NewQuery(QStringLiteral("UPDATE items SET name = 'x' WHERE id = 1"));
+    try {
+        q->Open();
+        FAIL() << "an update opened as a query";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("qryTest: the statement would write to the table items")))
+            << e.what();
+    }
+    // A query that names its file reads only; a database that allows
+    // writing runs the statement, but not as a data set.
+    EXPECT_THROW(q->ExecSQL(), EDatabaseError);
+    q->SetDatabase(db);
+    try {
+        q->Open();
+        FAIL() << "an update opened as a query";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("qryTest: the statement is not a query"))) << e.what();
+    }
+    EXPECT_EQ(q->ExecSQL(), 1);
+    q->SetSQLText(QStringLiteral("SELECT count(*) FROM items WHERE name = 'x'"));
+    q->Open();
+    EXPECT_EQ(q->Fields()[0]->AsInteger(), 1) << "the refused update did not run, the allowed one did";
 }
 
 TEST_F(SqliteTest, UniDirectionalQueryCountsOnlyWhenAsked)
@@ -215,16 +238,18 @@ TEST_F(SqliteTest, DataSetsFindTheirDatabaseByName)
 
 TEST_F(SqliteTest, PasswordIsNeverTakenFromParams)
 {
-    db->SetParams({QStringLiteral("PASSWORD=secret")});
+    db->SetParams({QStringLiteral("DATABASE=%1").arg(path), QStringLiteral("PASSWORD=secret")});
     try {
         db->Open();
         FAIL();
     } catch (const EDatabaseError& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("PASSWORD ENV"))) << e.what();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("--password-env"))) << e.what();
         EXPECT_FALSE(e.Message().contains(QStringLiteral("secret"))) << e.what();
     }
-    db->SetParams({QStringLiteral("PASSWORD ENV=IVO_TEST_UNSET_VARIABLE")});
-    EXPECT_THROW(db->Open(), EDatabaseError);
+    // A form naming an environment variable chooses nothing: the line is
+    // not read, set or not (PostgresTest shows no password is sent).
+    db->SetParams({QStringLiteral("DATABASE=%1").arg(path), QStringLiteral("PASSWORD ENV=IVO_TEST_UNSET_VARIABLE")});
+    EXPECT_NO_THROW(db->Open());
 }
 
 TEST_F(SqliteTest, TableReadsAWholeTableAndChecksItsName)
@@ -258,6 +283,164 @@ TEST_F(SqliteTest, DatabaseFreedBeforeItsQuery)
     db->Free();
     EXPECT_FALSE(q->Active());
     EXPECT_EQ(q->Database(), nullptr);
+}
+
+// Columns without a declared type (expressions, CAST, aggregates): SQLite's
+// driver would type them by the first row's value.
+TEST_F(SqliteTest, UndeclaredColumnsHoldEveryRowsValue)
+{
+    db->ExecSQL(QStringLiteral("CREATE TABLE lines (n INTEGER, quantity INTEGER, unit_price CURRENCY, note TEXT)"));
+    db->ExecSQL(QStringLiteral("INSERT INTO lines VALUES (1, 1, 1680, 'ten'), (2, 6, 49.25, NULL), "
+                               "(3, 2, 303.35, '10')"));
+    const struct {
+        const char* Expression;
+        TFieldType Type;
+        QStringList Texts;
+    } cases[] = {
+        // A whole number first, then decimals: a float field.
+        {"quantity * unit_price", ftFloat, {"1680", "295.5", "606.7"}},
+        {"CAST(quantity * unit_price AS REAL)", ftFloat, {"1680", "295.5", "606.7"}},
+        {"SUM(quantity * unit_price) OVER (ORDER BY n)", ftFloat, {"1680", "1975.5", "2582.2"}},
+        // Null first, then decimals.
+        {"CASE WHEN n = 1 THEN NULL ELSE unit_price END", ftFloat, {"", "49.25", "303.35"}},
+        // Text among numbers stays text.
+        {"CASE WHEN n = 2 THEN 'none' ELSE quantity END", ftString, {"1", "none", "2"}},
+        {"printf('%.2f', quantity * unit_price)", ftString, {"1680.00", "295.50", "606.70"}},
+        {"coalesce(note, quantity)", ftString, {"ten", "6", "10"}},
+        // Whole numbers only: an integer field, a large one when needed.
+        {"quantity * 10", ftInteger, {"10", "60", "20"}},
+        {"quantity * 3000000000", ftLargeint, {"3000000000", "18000000000", "6000000000"}},
+    };
+    // A unidirectional query, which keeps no records, has them typed by the
+    // database; the others from the records read at opening.
+    for (bool uniDirectional : {false, true}) {
+        for (const auto& c : cases) {
+            TQuery* q = NewQuery(QStringLiteral("SELECT %1 AS v FROM lines WHERE n >= :first ORDER BY n")
+                                     .arg(QLatin1String(c.Expression)));
+            q->SetUniDirectional(uniDirectional);
+            q->ParamByName(QStringLiteral("first")).SetAsInteger(1);
+            q->Open();
+            TField* v = q->FieldByName(QStringLiteral("v"));
+            EXPECT_EQ(FieldTypeName(v->DataType()), FieldTypeName(c.Type)) << c.Expression << uniDirectional;
+            QStringList texts;
+            for (; !q->Eof(); q->Next())
+                texts << v->AsString();
+            EXPECT_EQ(texts, c.Texts) << c.Expression << uniDirectional;
+            if (!uniDirectional) {
+                q->First();
+                EXPECT_EQ(v->AsString(), c.Texts.front()) << "read again from the start: " << c.Expression;
+            }
+            q->Free();
+        }
+    }
+    TQuery* q = NewQuery(QStringLiteral("SELECT quantity * unit_price AS amount FROM lines ORDER BY n"));
+    q->Open();
+    std::vector<double> amounts;
+    for (; !q->Eof(); q->Next())
+        amounts.push_back(q->Fields()[0]->AsFloat());
+    EXPECT_EQ(amounts, (std::vector<double>{1680, 295.5, 606.7}));
+}
+
+TEST_F(SqliteTest, UndeclaredColumnsOfEmptyAndSpecialStatements)
+{
+    TQuery* q = NewQuery(QStringLiteral("SELECT id * 1.5 AS v FROM items WHERE id > 99"));
+    q->Open();
+    EXPECT_TRUE(q->Eof());
+    q->Close();
+    // Statements that cannot stand in a WITH clause keep the first row's types.
+    q->SetSQLText(QStringLiteral("PRAGMA table_info(items)"));
+    q->Open();
+    EXPECT_EQ(q->RecordCount(), 11);
+    q->Close();
+    q->SetSQLText(QStringLiteral("WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 0.5 FROM r WHERE x < 2) "
+                                 "SELECT x FROM r;"));
+    q->Open();
+    EXPECT_EQ(q->Fields()[0]->DataType(), ftFloat);
+    EXPECT_EQ(q->RecordCount(), 3);
+}
+
+// A report reads: the statements of its data sets never change the
+// database or write files, whatever they say.
+TEST_F(SqliteTest, ReadOnlyDatabaseRefusesStatementsThatWriteBeforeTheyRun)
+{
+    const QString attached = dir.filePath(QStringLiteral("attached.sqlite"));
+    const QString copy = dir.filePath(QStringLiteral("copy.sqlite"));
+    const struct {
+        QString SQL;
+        const char* Message;
+    } cases[] = {
+        {QStringLiteral("UPDATE items SET name = 'gone'"), "would write to the table items"},
+        {QStringLiteral("DELETE FROM items RETURNING id"), "would write to the table items"},
+        {QStringLiteral("INSERT INTO items (id) VALUES (7) RETURNING id"), "would write to the table items"},
+        {QStringLiteral("ATTACH DATABASE '%1' AS other").arg(attached), "would attach a database file"},
+        {QStringLiteral("VACUUM INTO '%1'").arg(copy), "the statement is not a query"},
+        {QStringLiteral("VACUUM"), "the statement is not a query"},
+        {QStringLiteral("PRAGMA user_version = 7"), "would run PRAGMA user_version with a value"},
+        {QStringLiteral("PRAGMA writable_schema = 1"), "would run PRAGMA writable_schema"},
+        {QStringLiteral("CREATE TEMP TABLE t AS SELECT 1"), "would write to the table sqlite_temp_master"},
+        {QStringLiteral("SELECT id FROM items; DELETE FROM items"), "qryTest"},
+        {QStringLiteral("SELECT * FROM (SELECT 1) JOIN pragma_user_version"), ""},
+    };
+    auto* reader = new TDatabase(&form);
+    reader->SetName(QStringLiteral("dbReader"));
+    reader->SetDatabaseName(QStringLiteral("Reader"));
+    reader->SetParams({QStringLiteral("DATABASE=%1").arg(path)});
+    for (bool byPath : {true, false}) {
+        for (const auto& c : cases) {
+            TQuery* q = NewQuery(c.SQL);
+            if (!byPath)
+                q->SetDatabase(reader);
+            if (QLatin1String(c.Message).isEmpty()) {
+                EXPECT_NO_THROW(q->Open()) << c.SQL.toStdString();
+                q->Free();
+                continue;
+            }
+            try {
+                q->Open();
+                ADD_FAILURE() << "ran: " << c.SQL.toStdString();
+            } catch (const EDatabaseError& e) {
+                EXPECT_TRUE(e.Message().startsWith(QStringLiteral("qryTest: "))) << e.what();
+                EXPECT_TRUE(e.Message().contains(QLatin1String(c.Message))) << e.what();
+            }
+            q->Free();
+        }
+    }
+    EXPECT_FALSE(QFile::exists(attached));
+    EXPECT_FALSE(QFile::exists(copy));
+    // The writable database sees everything as it was.
+    TQuery* q = NewQuery(QStringLiteral("SELECT count(*), max(name), (SELECT user_version FROM pragma_user_version) "
+                                        "FROM items"));
+    q->SetDatabase(db);
+    q->Open();
+    EXPECT_EQ(q->Fields()[0]->AsInteger(), 3);
+    EXPECT_EQ(q->Fields()[1]->AsString(), QStringLiteral("Nut"));
+    EXPECT_EQ(q->Fields()[2]->AsInteger(), 0);
+    q->Close();
+    // Reading schema listings is allowed.
+    q->SetDatabase(reader);
+    q->SetSQLText(QStringLiteral("PRAGMA table_info(items)"));
+    q->Open();
+    EXPECT_EQ(q->RecordCount(), 11);
+    try {
+        reader->ExecSQL(QStringLiteral("DELETE FROM items"));
+        FAIL() << "ExecSQL ran on a read-only database";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("dbReader: the database is read-only"))) << e.what();
+    }
+}
+
+TEST_F(SqliteTest, WritingIsTheApplicationsChoice)
+{
+    // A data set on a database that allows writing may run a statement that
+    // writes and returns records; one that is no query is still refused.
+    TQuery* q = NewQuery(QStringLiteral("DELETE FROM items WHERE id = 3 RETURNING name"));
+    q->SetDatabase(db);
+    q->Open();
+    EXPECT_EQ(q->Fields()[0]->AsString(), QStringLiteral("Nut"));
+    q->Close();
+    q->SetSQLText(QStringLiteral("VACUUM"));
+    EXPECT_THROW(q->Open(), EDatabaseError);
+    EXPECT_EQ(db->ExecSQL(QStringLiteral("UPDATE items SET name = 'Screw' WHERE id = 1")), 1);
 }
 
 }  // namespace
