@@ -225,7 +225,8 @@ TEST(ExpressionReport, TextOverTheLimitEndsTheRunNamingTheVariable)
             raised = E.Message();
         }
         EXPECT_EQ(raised, QLatin1String(c.Raised)) << c.Shown;
-        if (!*c.Raised)
+        if (!*c.Raised) {
             EXPECT_EQ(Flatten(pages), QStringList{"33554432"});
+        }
     }
 }
