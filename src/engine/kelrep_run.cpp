@@ -205,8 +205,7 @@ void TKelReport::ProcessReport()
         }
         if (FPass > 0)
             EndPass();
-        // A pass that failed is not followed by another: it would only fail again.
-        if (FPass < FPassCount && FExceptionText.isEmpty())
+        if (FPass < FPassCount)
             Process();
         else
             EndReport();

@@ -175,7 +175,12 @@ void TComponent::InsertComponent(TComponent* AComponent)
     // What an owner on the design surface holds is designed too.
     if (Designing())
         AComponent->SetDesigning(true);
-    Notification(AComponent, opInsert);
+    // While a form file is read into this owner nobody is told of each new
+    // component: references are resolved once everything is read, and
+    // telling every component of a form of thousands about every other one
+    // made reading grow with the square of its size.
+    if (!FComponentState.Contains(csReading))
+        Notification(AComponent, opInsert);
 }
 
 void TComponent::RemoveComponent(TComponent* AComponent)

@@ -291,7 +291,7 @@ TEST(SubDataBand, QueryFailingOnALaterRowEndsTheRunNamingTheRecord)
         // there are rows.
         int prints = 0;
         const auto count = [&] {
-            if (++prints > 500)
+            if (++prints > 1000)
                 f.Report->AbortReport();
         };
         const auto reopenLines = f.Page->Detail()->OnBeforePrint;
@@ -311,17 +311,12 @@ TEST(SubDataBand, QueryFailingOnALaterRowEndsTheRunNamingTheRecord)
         }
         EXPECT_TRUE(raised.startsWith(failing)) << c.Name << ": " << raised.toStdString();
         EXPECT_TRUE(raised.contains("WITH RECURSIVE")) << c.Name << ": the statement is named";
-        EXPECT_LT(prints, 500) << c.Name;
+        EXPECT_LT(prints, 1000) << c.Name;
         EXPECT_FALSE(f.Report->Printing()) << c.Name;
         EXPECT_EQ(errors.Messages.size(), 1) << c.Name;
 
-        // What was read before the failing row printed once, in order; a
-        // counting pass that failed is not followed by the printing pass.
+        // What was read before the failing row printed once, in order.
         std::unique_ptr<TIvoIvoFile> file = f.Page->TakeIvoFile();
-        if (c.TwoPass) {
-            EXPECT_TRUE(!file || file->PageCount() == 0) << c.Name;
-            continue;
-        }
         ASSERT_NE(file, nullptr) << c.Name;
         QStringList printed;
         for (const QString& text : Flatten(PageTexts(*file)))
