@@ -333,6 +333,9 @@ private:
     bool FDataIsFinished = false;
     TKelDataRange FDataRange = drAllRecords;
     bool FCloseDataSet = false;
+    // The position of the data set's current record, counted from 1 at
+    // DataStart, for naming a record that cannot be read.
+    int64_t FRecordNo = 0;
 };
 
 // Printed once before the records of the sub-data band it belongs to.

@@ -3,11 +3,13 @@
 #include "engine/kelrep.h"
 
 #include "host/application.h"
+#include "host/db.h"
 #include "host/sysutils.h"
 #include "output/ivofile.h"
 #include "values/keldata.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace ivo {
 
@@ -35,6 +37,50 @@ const char* const NoDataSourceText =
     "selects the TKelGroupPage component.";
 
 }  // namespace
+
+void KelReadRecord(const QString& DataSetName, int64_t RecordNo, const std::function<void()>& Move)
+{
+    try {
+        Move();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const EKelDataError&) {
+        throw;
+    } catch (const std::exception& E) {
+        const auto* ours = dynamic_cast<const Exception*>(&E);
+        QString reason = ours ? ours->Message() : QString::fromUtf8(E.what());
+        // The data set's own errors often start with its name already.
+        const QString named = DataSetName + QLatin1String(": ");
+        if (reason.startsWith(named))
+            reason.remove(0, named.size());
+        throw EKelDataError(QStringLiteral("%1, record %2: %3").arg(DataSetName).arg(RecordNo).arg(reason));
+    }
+}
+
+void KelFirstRecord(TDataSet& DataSet)
+{
+    // A data set that could not be opened fails here as it always did, as
+    // an error among the handlers: it has no record to name.
+    if (!DataSet.Active())
+        DataSet.First();
+    else
+        KelReadRecord(DataSet.DisplayName(), 1, [&DataSet] { DataSet.First(); });
+}
+
+bool KelCallHandlers(const std::function<void()>& Handlers)
+{
+    std::exception_ptr dataError;
+    const bool ok = CallGuarded([&] {
+        try {
+            Handlers();
+        } catch (const EKelDataError&) {
+            dataError = std::current_exception();
+        }
+    });
+    if (dataError)
+        std::rethrow_exception(dataError);
+    return ok;
+}
 
 template <typename Step>
 void TKelPage::WithState(TKelGroupPageStateFlag Flag, Step&& Do)
@@ -254,7 +300,7 @@ bool TKelPage::DoOnDataFilter()
 void TKelPage::AfterDataSkip()
 {
     if (OnAfterDataSkip)
-        CallGuarded([this] { OnAfterDataSkip(static_cast<TKelGrouppage*>(this)); });
+        KelCallHandlers([this] { OnAfterDataSkip(static_cast<TKelGrouppage*>(this)); });
 }
 
 void TKelPage::DataStart()
@@ -263,7 +309,7 @@ void TKelPage::DataStart()
     FRecords = 0;
     FRecordsPending = false;
     FDataIsFinished = false;
-    const bool ok = CallGuarded([this] {
+    const bool ok = KelCallHandlers([this] {
         TDataSet* dataSet = DataSet();
         if (FDataRange == drAllRecords && !dataSet && !OnDataStart) {
             FDataIsFinished = true;
@@ -279,7 +325,7 @@ void TKelPage::DataStart()
                 // data set need not keep every record it passed.
                 dataSet->SetReadForward(true);
                 FRecordsPending = !FNoRecordCount;
-                dataSet->First();
+                KelFirstRecord(*dataSet);
                 if (dataSet->Eof())
                     FDataIsFinished = true;
             }
@@ -308,7 +354,8 @@ void TKelPage::DoSkip()
     if (OnDataSkip) {
         OnDataSkip(this);
     } else if (TDataSet* dataSet = DataSet()) {
-        dataSet->Next();
+        // FSkipped moves so far lead from the first record to the current one.
+        KelReadRecord(dataSet->DisplayName(), int64_t(FSkipped) + 2, [dataSet] { dataSet->Next(); });
         if (dataSet->Eof())
             FDataIsFinished = true;
     } else {
@@ -324,7 +371,7 @@ void TKelPage::DataSkip()
     if (FDataRange == drSingleRecord) {
         FDataIsFinished = true;
     } else {
-        CallGuarded([this] {
+        KelCallHandlers([this] {
             DoSkip();
             while (!FDataIsFinished && !DoOnDataFilter())
                 DoSkip();

@@ -318,7 +318,14 @@ void TKelReport::Process()
         const bool countingPass = FPass == 1 && FPassCount == 2;
         FPrintTo->SetDestination(countingPass ? adNoWhere : adIvoFile);
     }
-    if (page->InitReport()) {
+    bool started = false;
+    try {
+        started = page->InitReport();
+    } catch (const std::exception& E) {
+        // The data could not be read from the start: the pass does not begin.
+        KeepRunError(E);
+    }
+    if (started) {
         page->BeginDoc();
         try {
             page->StartReport();

@@ -32,6 +32,21 @@ void DefineDiscardedIdent(TFiler& Filer, const char* Name)
     Filer.DefineProperty(QString::fromLatin1(Name), [](TReader& r) { r.ReadIdent(); }, nullptr, false);
 }
 
+// A stored size below zero would lay every record of a band over the last:
+// the form is refused, naming the band and the property.
+void SetBandSize(TKelBand& Band, const char* Property, int Value)
+{
+    if (Value < 0)
+        throw EFormPropertyError(QStringLiteral("band %1: expected a %2 of 0 or more, found %3")
+                                     .arg(Band.Name().isEmpty() ? Band.ClassName() : Band.Name())
+                                     .arg(QLatin1String(Property))
+                                     .arg(Value));
+    if (qstrcmp(Property, "Width") == 0)
+        Band.SetWidth(Value);
+    else
+        Band.SetHeight(Value);
+}
+
 }  // namespace
 
 void TKelReport::DefineProperties(TFiler& Filer)
@@ -151,6 +166,8 @@ IVO_REGISTER_CLASSES(Kelrep)
     RegisterClass<TKelGrouppage>();
 
     RegisterClass<TKelBand>()
+        .Integer("Width", &TControl::Width, [](TKelBand& b, int v) { SetBandSize(b, "Width", v); })
+        .Integer("Height", &TControl::Height, [](TKelBand& b, int v) { SetBandSize(b, "Height", v); })
         .Color("Color", &TControl::Color, &TControl::SetColor).Default(clBtnFace)
         .Stored([](TControl& c) { return !c.ParentColor(); })
         .Boolean("ParentColor", &TControl::ParentColor, &TControl::SetParentColor).Default(false)

@@ -54,13 +54,14 @@ bool TKelSubDataBand::DoOnDataFilter()
 void TKelSubDataBand::AfterDataSkip()
 {
     if (OnAfterDataSkip)
-        CallGuarded([this] { OnAfterDataSkip(this); });
+        KelCallHandlers([this] { OnAfterDataSkip(this); });
 }
 
 void TKelSubDataBand::DataStart()
 {
     FDataIsFinished = false;
-    const bool ok = CallGuarded([this] {
+    FRecordNo = 0;
+    const bool ok = KelCallHandlers([this] {
         if (OnDataStart) {
             OnDataStart(this);
             if (!FDataIsFinished) {
@@ -86,7 +87,8 @@ void TKelSubDataBand::DataStart()
                 AfterDataSkip();
             return;
         }
-        dataSet->First();
+        FRecordNo = 1;
+        KelFirstRecord(*dataSet);
         FDataIsFinished = dataSet->Eof();
         if (!FDataIsFinished) {
             if (OnDataFilter && !DoOnDataFilter())
@@ -101,7 +103,7 @@ void TKelSubDataBand::DataStart()
 
 void TKelSubDataBand::DataSkip()
 {
-    CallGuarded([this] {
+    KelCallHandlers([this] {
         if (OnDataSkip) {
             OnDataSkip(this);
             if (OnDataFilter)
@@ -122,10 +124,13 @@ void TKelSubDataBand::DataSkip()
             FDataIsFinished = true;
             return;
         }
-        dataSet->Next();
+        const auto next = [this, dataSet] {
+            KelReadRecord(dataSet->DisplayName(), ++FRecordNo, [dataSet] { dataSet->Next(); });
+        };
+        next();
         if (OnDataFilter) {
             while (!FDataIsFinished && !DoOnDataFilter()) {
-                dataSet->Next();
+                next();
                 if (dataSet->Eof())
                     FDataIsFinished = true;
             }

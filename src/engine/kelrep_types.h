@@ -6,6 +6,7 @@
 #include "host/classes.h"
 #include "host/messages.h"
 #include "host/sets.h"
+#include "host/sysutils.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,7 @@ class TKelPage;
 class TKelGrouppage;
 class TKelBand;
 class TKelGroup;
+class TDataSet;
 
 enum TKelPageStateFlag : uint8_t { psArrangeBands, psUpdateVarList, psInsertBand };
 using TKelPageState = TSet<TKelPageStateFlag>;
@@ -88,6 +90,26 @@ enum : uint32_t {
 // tools install it.
 using TKelDesignCreate = void (*)(TKelReport* Report);
 extern TKelDesignCreate KelDesignCreate;
+
+// A data set failed while the run moved through its records (a query that
+// fails on a later row, say). Unlike an error of an application handler,
+// which goes to the exception handler and lets the run go on, it ends the
+// run: the same record cannot be read by trying again.
+class EKelDataError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Runs Move, which moves the data set named DataSetName to its record
+// RecordNo (counted from 1); an error it raises becomes an EKelDataError
+// naming the data set and the record. The silent abort passes unchanged.
+void KelReadRecord(const QString& DataSetName, int64_t RecordNo, const std::function<void()>& Move);
+// Moves DataSet to its first record through KelReadRecord when it is open.
+void KelFirstRecord(TDataSet& DataSet);
+// Runs application handlers as CallGuarded does (an error goes to the
+// exception handler and gives false), except that an EKelDataError raised
+// among them goes on to the caller.
+bool KelCallHandlers(const std::function<void()>& Handlers);
 
 // Page space, in output pixels. PageBottom is the printable height plus the
 // top margin; FootHeight the page footer's height.

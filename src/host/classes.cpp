@@ -111,7 +111,33 @@ void TComponent::SetName(const QString& NewName)
         FOwner->ValidateRename(this, FName, NewName);
     else
         ValidateRename(nullptr, FName, NewName);
+    if (FOwner)
+        FOwner->Unindex(this);
     FName = NewName;
+    if (FOwner)
+        FOwner->Index(this);
+}
+
+QString TComponent::NameKey(const QString& Name)
+{
+    // Names compare without regard to case, as QString's case-insensitive
+    // comparison folds them.
+    return Name.toCaseFolded();
+}
+
+void TComponent::Index(TComponent* AComponent)
+{
+    if (!AComponent->FName.isEmpty())
+        FNames.insert(NameKey(AComponent->FName), AComponent);
+}
+
+void TComponent::Unindex(TComponent* AComponent)
+{
+    if (AComponent->FName.isEmpty())
+        return;
+    const auto found = FNames.find(NameKey(AComponent->FName));
+    if (found != FNames.end() && found.value() == AComponent)
+        FNames.erase(found);
 }
 
 void TComponent::ValidateRename(TComponent* AComponent, const QString& CurName, const QString& NewName) const
@@ -135,10 +161,7 @@ TComponent* TComponent::FindComponent(const QString& AName) const
 {
     if (AName.isEmpty())
         return nullptr;
-    for (TComponent* c : FComponents)
-        if (c->FName.compare(AName, Qt::CaseInsensitive) == 0)
-            return c;
-    return nullptr;
+    return FNames.value(NameKey(AName), nullptr);
 }
 
 void TComponent::InsertComponent(TComponent* AComponent)
@@ -152,7 +175,12 @@ void TComponent::InsertComponent(TComponent* AComponent)
     // What an owner on the design surface holds is designed too.
     if (Designing())
         AComponent->SetDesigning(true);
-    Notification(AComponent, opInsert);
+    // While a form file is read into this owner nobody is told of each new
+    // component: references are resolved once everything is read, and
+    // telling every component of a form of thousands about every other one
+    // made reading grow with the square of its size.
+    if (!FComponentState.Contains(csReading))
+        Notification(AComponent, opInsert);
 }
 
 void TComponent::RemoveComponent(TComponent* AComponent)
@@ -167,22 +195,35 @@ void TComponent::Insert(TComponent* AComponent)
 {
     FComponents.push_back(AComponent);
     AComponent->FOwner = this;
+    Index(AComponent);
 }
 
 void TComponent::Remove(TComponent* AComponent)
 {
-    FComponents.erase(std::remove(FComponents.begin(), FComponents.end(), AComponent), FComponents.end());
+    // An owner that frees what it owns leaves from the end of its list.
+    if (!FComponents.empty() && FComponents.back() == AComponent)
+        FComponents.pop_back();
+    else
+        FComponents.erase(std::remove(FComponents.begin(), FComponents.end(), AComponent), FComponents.end());
+    Unindex(AComponent);
     AComponent->FOwner = nullptr;
+    ++FRemovals;
 }
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation)
 {
     if (Operation == opRemove && AComponent)
         RemoveFreeNotification(AComponent);
-    // Copy: a handler may free components while being told.
+    if (FComponents.empty())
+        return;
+    // Copy: a handler may free components while being told. Only once one
+    // has left this owner must each be looked for before it is told; an
+    // owner of thousands told of each new one would otherwise search its
+    // list once per component, for every component it gains.
     const std::vector<TComponent*> owned = FComponents;
+    const uint64_t removals = FRemovals;
     for (TComponent* c : owned)
-        if (std::find(FComponents.begin(), FComponents.end(), c) != FComponents.end())
+        if (FRemovals == removals || std::find(FComponents.begin(), FComponents.end(), c) != FComponents.end())
             c->Notification(AComponent, Operation);
 }
 

@@ -2,6 +2,7 @@
 
 #include "host/sets.h"
 
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -157,16 +158,25 @@ protected:
 private:
     void Insert(TComponent* AComponent);
     void Remove(TComponent* AComponent);
+    // The owned components by name, so that a form of thousands finds one
+    // without a search.
+    static QString NameKey(const QString& Name);
+    void Index(TComponent* AComponent);
+    void Unindex(TComponent* AComponent);
     void DestroyComponents();
     void NotifyAndLeave();
 
     TComponent* FOwner = nullptr;
     QString FName;
     std::vector<TComponent*> FComponents;
+    QHash<QString, TComponent*> FNames;
     std::vector<TComponent*> FFreeNotifies;
     TComponentState FComponentState;
     int32_t FTag = 0;
     bool FDestructionPrepared = false;
+    // Counts the components that left; a notification in progress tells by
+    // it whether the list it copied may hold departed ones.
+    uint64_t FRemovals = 0;
 };
 
 }  // namespace ivo

@@ -2,6 +2,7 @@
 
 #include "labels/kelctrl.h"
 
+#include "host/filer.h"
 #include "host/typinfo.h"
 #include "output/ivoimg.h"
 
@@ -66,6 +67,21 @@ TClassRegistration<T>& AddLook(TClassRegistration<T>& R, TKelHorizontalAlign Hor
     return R;
 }
 
+// A stored size below zero draws nothing sensible: the form is refused,
+// naming the label and the property.
+void SetLabelSize(TKelLabel& Label, const char* Property, int Value)
+{
+    if (Value < 0)
+        throw EFormPropertyError(QStringLiteral("label %1: expected a %2 of 0 or more, found %3")
+                                     .arg(Label.Name().isEmpty() ? Label.ClassName() : Label.Name())
+                                     .arg(QLatin1String(Property))
+                                     .arg(Value));
+    if (qstrcmp(Property, "Width") == 0)
+        Label.SetWidth(Value);
+    else
+        Label.SetHeight(Value);
+}
+
 }  // namespace
 
 IVO_REGISTER_CLASSES(Kelctrl)
@@ -86,6 +102,8 @@ IVO_REGISTER_CLASSES(Kelctrl)
     RegisterClass<TKelFloatFormat>();
 
     RegisterClass<TKelLabel>()
+        .Integer("Width", &TControl::Width, [](TKelLabel& l, int v) { SetLabelSize(l, "Width", v); })
+        .Integer("Height", &TControl::Height, [](TKelLabel& l, int v) { SetLabelSize(l, "Height", v); })
         .Event("LabelPrintWhen", &TKelLabel::LabelPrintWhen)
         .String("PrintWhen", &TKelLabel::PrintWhen, &TKelLabel::SetPrintWhen).Default(QString())
         .Event("OnBeforePrint", &TKelLabel::OnBeforePrint)

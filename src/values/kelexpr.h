@@ -224,6 +224,11 @@ private:
     std::unique_ptr<TKelExpression> FExpression;
 };
 
+// The longest text an expression makes: 64 MB of two-byte characters. Text
+// that would grow beyond it is an error naming the expression's owner, not
+// an allocation failure that names nothing.
+constexpr qsizetype KelMaxTextLength = 32 * 1024 * 1024;
+
 // Stores Value into Data (the kind's own writer); null gives a reset value
 // marked null. Raises EKelExprError naming Subject when the kinds do not go
 // together (text into a number, say).

@@ -340,6 +340,10 @@ private:
     void Add(const TNode& Node, const TValue& L, const TValue& R, TValue& Out)
     {
         if (L.Type == etString && R.Type == etString) {
+            if (L.Text.size() > KelMaxTextLength - R.Text.size())
+                Fail(Node, QStringLiteral("the text would be %1 characters long; text holds at most %2 characters (64 MB)")
+                               .arg(L.Text.size() + R.Text.size())
+                               .arg(KelMaxTextLength));
             // Reuses the slot's buffer when it is its own.
             Out.Text.truncate(0);
             Out.Text.append(L.Text).append(R.Text);

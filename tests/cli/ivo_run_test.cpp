@@ -666,3 +666,64 @@ TEST_F(IvoRun, TheNextRunRemovesWhatAKilledOneLeftBesideItsOutput)
     EXPECT_TRUE(QFile::exists(held));
     EXPECT_TRUE(QFile::exists(work.filePath("out.pdf")));
 }
+
+TEST_F(IvoRun, AQueryFailingOnALaterRowFailsTheRunNamingTheRecordInEveryOutput)
+{
+    // 3000 numbers, of which the 1500th cannot be computed: the absolute
+    // value of the smallest integer overflows.
+    const QString form = Dir->filePath("failing-row.kfm");
+    QFile file(form);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral(
+                   "object FailingRow: TFormRoot\n"
+                   "  object qryNumbers: TQuery\n"
+                   "    DatabaseName = '%1'\n"
+                   "    SQL = (\n"
+                   "      'WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 3000)'\n"
+                   "      'SELECT CASE WHEN n = 1500 THEN abs(-9223372036854775808) ELSE n END AS n FROM c')\n"
+                   "  end\n"
+                   "  object dsNumbers: TDataSource\n"
+                   "    DataSet = qryNumbers\n"
+                   "  end\n"
+                   "  object Report: TKelReport\n"
+                   "    Prompt = False\n"
+                   "    SuppressStatus = True\n"
+                   "    object ReportPage: TKelGrouppage\n"
+                   "      Detail = DetailBand\n"
+                   "      DataSource = dsNumbers\n"
+                   "      object DetailBand: TKelBand\n"
+                   "        Width = 700\n"
+                   "        Height = 20\n"
+                   "        Updatelevel = DetailBandlevel\n"
+                   "        object valN: TKelvarlabel\n"
+                   "          Width = 100\n"
+                   "          Height = 17\n"
+                   "          Variable = var_n\n"
+                   "        end\n"
+                   "      end\n"
+                   "      object DetailBandlevel: TKelLevel\n"
+                   "      end\n"
+                   "      object var_n: TKelDBVar\n"
+                   "        DataField = 'n'\n"
+                   "        DataSource = dsNumbers\n"
+                   "        UpdateLevel = DetailBandlevel\n"
+                   "      end\n"
+                   "    end\n"
+                   "  end\n"
+                   "end\n")
+                   .arg(Database)
+                   .toUtf8());
+    file.close();
+
+    for (const char* extension : {"ivo", "pdf", "png", "svg", "xlsx", "html", "csv"}) {
+        const QTemporaryDir outputs;
+        const QString out = outputs.filePath(QStringLiteral("numbers.") + QLatin1String(extension));
+        const TResult run = Ivo({"run", form, "-o", out});
+        EXPECT_EQ(run.Status, 1) << extension << ": " << run.Err.toStdString();
+        EXPECT_EQ(run.Err.count('\n'), 1) << extension << ": " << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.startsWith("ivo: " + form + ": qryNumbers, record 1500: integer overflow"))
+            << extension << ": " << run.Err.toStdString();
+        EXPECT_TRUE(QDir(outputs.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            << extension << ": " << QDir(outputs.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+    }
+}

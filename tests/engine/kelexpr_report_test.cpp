@@ -184,3 +184,49 @@ TEST(ExpressionReport, AnExpressionWithoutAKindFailsTheLoad)
 }
 
 }  // namespace
+
+TEST(ExpressionReport, TextOverTheLimitEndsTheRunNamingTheVariable)
+{
+    // v1 holds 8 characters and each further variable twice the one before:
+    // v23 holds 2^25 characters, exactly the limit, and v24 would hold twice that.
+    struct Case {
+        int Shown;           // the variable whose length is printed
+        const char* Raised;  // empty: the run prints the length
+    };
+    const Case cases[] = {
+        {23, ""},
+        {24, "v24.Expression, column 5: the text would be 67108864 characters long; text holds at most 33554432 "
+             "characters (64 MB)"},
+    };
+    for (const Case& c : cases) {
+        ReportForm r;
+        r.AddOrder(1, "Anna", 10);
+        for (int i = 1; i <= c.Shown; ++i) {
+            auto* var = new TKelExprVar(&r.Form);
+            var->SetName(QStringLiteral("v%1").arg(i));
+            var->SetParent(r.Page);
+            var->SetDataType(dtypeString);
+            var->SetUpdateLevel(r.Page->Detail()->UpdateLevel());
+            var->SetExpression(i == 1 ? QStringLiteral("'xxxxxxxx'") : QStringLiteral("v%1 + v%1").arg(i - 1));
+        }
+        auto* length = new TKelExprVar(&r.Form);
+        length->SetName("Len");
+        length->SetParent(r.Page);
+        length->SetDataType(dtypeInteger);
+        length->SetUpdateLevel(r.Page->Detail()->UpdateLevel());
+        length->SetExpression(QStringLiteral("Length(v%1)").arg(c.Shown));
+        r.Value(r.Page->Detail(), length);
+
+        QString raised;
+        std::vector<QStringList> pages;
+        try {
+            pages = r.Run();
+        } catch (const Exception& E) {
+            raised = E.Message();
+        }
+        EXPECT_EQ(raised, QLatin1String(c.Raised)) << c.Shown;
+        if (!*c.Raised) {
+            EXPECT_EQ(Flatten(pages), QStringList{"33554432"});
+        }
+    }
+}

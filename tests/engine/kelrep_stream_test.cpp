@@ -150,3 +150,46 @@ end
         EXPECT_TRUE(e.Message().contains("Cannot find vidMystery in TKelVarId")) << e.Message().toStdString();
     }
 }
+
+TEST(KelReportStream, NegativeSizeOfABandOrALabelIsRefusedNamingIt)
+{
+    struct Case {
+        const char* BandSize;
+        const char* LabelSize;
+        const char* Expected;  // empty: the form loads
+    };
+    const Case cases[] = {
+        {"Height = -40", "Height = 17", "sizes.kfm, line 7: band DetailBand: expected a Height of 0 or more, found -40"},
+        {"Width = -1", "Height = 17", "sizes.kfm, line 7: band DetailBand: expected a Width of 0 or more, found -1"},
+        {"Height = 20", "Height = -17", "sizes.kfm, line 10: label lblName: expected a Height of 0 or more, found -17"},
+        {"Height = 20", "Width = -100", "sizes.kfm, line 10: label lblName: expected a Width of 0 or more, found -100"},
+        {"Height = 0", "Width = 0", ""},
+    };
+    for (const Case& c : cases) {
+        const QByteArray form = QStringLiteral("object F: TFormRoot\n"
+                                               "  object Report: TKelReport\n"
+                                               "    object ReportPage: TKelGrouppage\n"
+                                               "      Detail = DetailBand\n"
+                                               "      object DetailBand: TKelBand\n"
+                                               "        Width = 700\n"
+                                               "        %1\n"
+                                               "        object lblName: TKelTextLabel\n"
+                                               "          Width = 100\n"
+                                               "          %2\n"
+                                               "        end\n"
+                                               "      end\n"
+                                               "    end\n"
+                                               "  end\n"
+                                               "end\n")
+                                    .arg(QLatin1String(c.BandSize), QLatin1String(c.LabelSize))
+                                    .toUtf8();
+        TFormRoot root;
+        QString error;
+        try {
+            ReadForm(form, "sizes.kfm", root);
+        } catch (const Exception& e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(error, QLatin1String(c.Expected)) << c.BandSize << ", " << c.LabelSize;
+    }
+}

@@ -248,3 +248,84 @@ TEST(SubDataBand, LinesFollowTheirMasterQueryWithoutCode)
     EXPECT_EQ(Flatten(f.Run()), (QStringList{"PH", "1", "Product", "P1.1", "P1.2", "Total", "3.00", "2", "Product",
                                              "PF", "|", "PH", "P2.1", "Total", "1.00", "PF"}));
 }
+
+namespace {
+
+// Thirty rows counted by a recursive query; row FailingRow cannot be
+// computed (the absolute value of the smallest integer overflows), so the
+// query fails there and not before.
+QString CountingQuery(const QString& Columns, int FailingRow)
+{
+    return QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 30) "
+                          "SELECT %1, CASE WHEN n = %2 THEN abs(-9223372036854775808) ELSE n END AS qty FROM c")
+        .arg(Columns)
+        .arg(FailingRow);
+}
+
+}  // namespace
+
+TEST(SubDataBand, QueryFailingOnALaterRowEndsTheRunNamingTheRecord)
+{
+    struct Case {
+        const char* Name;
+        bool MasterFails;  // else the lines' query fails
+        bool TwoPass;
+    };
+    const Case cases[] = {
+        {"master query", true, false},
+        {"master query, two passes", true, true},
+        {"lines query", false, false},
+    };
+    for (const Case& c : cases) {
+        ReportedErrors errors;
+        InvoiceReport f({1});
+        f.OrderQuery->SetName("qryOrders");
+        f.LineQuery->SetName("qryLines");
+        f.Page->SetTwoPass(c.TwoPass);
+        if (c.MasterFails)
+            f.OrderQuery->SetSQLText(CountingQuery("n AS id, 'C' AS customer", 15));
+        else
+            f.LineQuery->SetSQLText(CountingQuery(":id AS order_id, 'P' || n AS product", 4));
+        // Were the failing row skipped over and read again and again, the
+        // run would never end: these stop it after many more prints than
+        // there are rows.
+        int prints = 0;
+        const auto count = [&] {
+            if (++prints > 1000)
+                f.Report->AbortReport();
+        };
+        const auto reopenLines = f.Page->Detail()->OnBeforePrint;
+        f.Page->Detail()->OnBeforePrint = [&, reopenLines](TKelBand* Band) {
+            reopenLines(Band);
+            count();
+        };
+        f.Lines->OnBeforePrint = [&](TKelBand*) { count(); };
+
+        const QString failing = c.MasterFails ? QStringLiteral("qryOrders, record 15: integer overflow")
+                                              : QStringLiteral("qryLines, record 4: integer overflow");
+        QString raised;
+        try {
+            f.Report->Run();
+        } catch (const Exception& E) {
+            raised = E.Message();
+        }
+        EXPECT_TRUE(raised.startsWith(failing)) << c.Name << ": " << raised.toStdString();
+        EXPECT_TRUE(raised.contains("WITH RECURSIVE")) << c.Name << ": the statement is named";
+        EXPECT_LT(prints, 1000) << c.Name;
+        EXPECT_FALSE(f.Report->Printing()) << c.Name;
+        EXPECT_EQ(errors.Messages.size(), 1) << c.Name;
+
+        // What was read before the failing row printed once, in order.
+        std::unique_ptr<TIvoIvoFile> file = f.Page->TakeIvoFile();
+        ASSERT_NE(file, nullptr) << c.Name;
+        QStringList printed;
+        for (const QString& text : Flatten(PageTexts(*file)))
+            if (c.MasterFails ? text.toInt() > 0 : text.startsWith('P') && text.size() > 1 && text != "PH" &&
+                                                       text != "PF" && text != "Product")
+                printed << text;
+        QStringList expected;
+        for (int row = 1; row < (c.MasterFails ? 15 : 4); ++row)
+            expected << (c.MasterFails ? QString::number(row) : QStringLiteral("P%1").arg(row));
+        EXPECT_EQ(printed, expected) << c.Name;
+    }
+}

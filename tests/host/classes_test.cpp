@@ -212,3 +212,78 @@ TEST(TComponent, RefusedFreeLeavesTheComponentWhole)
     refuser->Free();
     EXPECT_EQ(owner.FindComponent("Refuser1"), nullptr);
 }
+
+TEST(TComponent, FindComponentFollowsRenamesMovesAndFrees)
+{
+    TComponent form(nullptr);
+    TComponent other(nullptr);
+    auto* a = new TComponent(&form);
+    a->SetName("Header");
+    auto* b = new TComponent(&form);
+    b->SetName("Footer");
+    EXPECT_EQ(form.FindComponent("HEADER"), a);
+
+    a->SetName("Title");
+    EXPECT_EQ(form.FindComponent("Header"), nullptr) << "the old name is free";
+    EXPECT_EQ(form.FindComponent("title"), a);
+    b->SetName("Header");  // the freed name can be taken
+    EXPECT_EQ(form.FindComponent("Header"), b);
+
+    other.InsertComponent(a);
+    EXPECT_EQ(form.FindComponent("Title"), nullptr);
+    EXPECT_EQ(other.FindComponent("Title"), a);
+    a->SetName(QString());
+    EXPECT_EQ(other.FindComponent("Title"), nullptr);
+
+    b->Free();
+    EXPECT_EQ(form.FindComponent("Header"), nullptr);
+    auto* c = new TComponent(&form);
+    c->SetName("Header");
+    EXPECT_EQ(form.FindComponent("header"), c);
+}
+
+namespace {
+
+// Frees a sibling the first time it is told of an insertion.
+class Freer : public TComponent {
+    IVO_CLASS(Freer, TComponent)
+
+public:
+    using TComponent::TComponent;
+    TComponent* Victim = nullptr;
+
+    void Notification(TComponent* AComponent, TOperation Operation) override
+    {
+        TComponent::Notification(AComponent, Operation);
+        if (Operation == opInsert && Victim) {
+            TComponent* victim = Victim;
+            Victim = nullptr;
+            victim->Free();
+        }
+    }
+};
+
+}  // namespace
+
+TEST(TComponent, ASiblingFreedWhileOthersAreToldIsNotToldAfterwards)
+{
+    TComponent form(nullptr);
+    auto* first = new Watcher(&form);
+    auto* freer = new Freer(&form);
+    auto* victim = new Watcher(&form);
+    auto* last = new Watcher(&form);
+    freer->Victim = victim;
+    first->Told.clear();
+    last->Told.clear();
+
+    // The freer is told before the victim and frees it; the victim's
+    // memory is gone, so it must not be told, and the last one still is.
+    auto* added = new TComponent(&form);
+    ASSERT_EQ(first->Told.size(), 2u);
+    EXPECT_EQ(first->Told[0].first, added);
+    EXPECT_EQ(first->Told[1].second, opRemove);
+    ASSERT_EQ(last->Told.size(), 2u);
+    EXPECT_EQ(last->Told[0].second, opRemove) << "told of the victim leaving";
+    EXPECT_EQ(last->Told[1].first, added);
+    EXPECT_EQ(form.ComponentCount(), 4);
+}
