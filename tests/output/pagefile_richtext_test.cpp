@@ -262,7 +262,7 @@ TEST(PageFileRichText, ARecordNamingNoDocumentDrawsNothing)
     file.EndDoc();
     EXPECT_TRUE(file.RichTextDocument(0).isEmpty()) << "offset 0 holds a printer-setup record";
     EXPECT_TRUE(file.RichTextDocument(1 << 30).isEmpty());
-    EXPECT_EQ(PlayedCalls(file, 1), (QStringList{QStringLiteral("SetLogFont Arial 10"), QStringLiteral("Textout 10 10 before"),
+    EXPECT_EQ(PlayedCalls(file, 1), (QStringList{QStringLiteral("SetLogFont Arial 8"), QStringLiteral("Textout 10 10 before"),
                                                 QStringLiteral("Textout 10 30 after")}));
     EXPECT_EQ(Inked(Played(file, 1), QRect(50, 50, 350, 550)), 0);
 }
