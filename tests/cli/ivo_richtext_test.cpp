@@ -92,8 +92,8 @@ TEST(IvoRichText, ALongDocumentIsStoredOnceAndItsPdfIsWritten)
     // carry the whole document (pages × 1 MB) and the PDF writer read and
     // laid it out again for every page.
     const QTemporaryDir dir;
-    const QByteArray half = LongRtf(5000);
-    const QByteArray whole = LongRtf(10000);
+    const QByteArray half = LongRtf(6500);
+    const QByteArray whole = LongRtf(13000);
     ASSERT_GT(whole.size(), 1000000);
     qint64 pageFiles[2] = {0, 0};
     int i = 0;
@@ -129,6 +129,6 @@ TEST(IvoRichText, ALongDocumentIsStoredOnceAndItsPdfIsWritten)
     last.start(pdftotext, {"-layout", pdf, "-"});
     ASSERT_TRUE(last.waitForFinished(60000));
     const QString all = QString::fromUtf8(last.readAllStandardOutput());
-    EXPECT_TRUE(all.contains(QStringLiteral("Paragraph 10000 of a long note"))) << "the document's end is in the PDF";
+    EXPECT_TRUE(all.contains(QStringLiteral("Paragraph 13000 of a long note"))) << "the document's end is in the PDF";
     EXPECT_TRUE(all.contains(QStringLiteral("Closing paragraph.")));
 }
