@@ -229,7 +229,9 @@ struct TPageCheck {
             FontSelected = true;
         RecordStart = File.ReadPosition();
     }
-    void operator()(const TIvoRecRtfDraw&)
+    void operator()(const TIvoRecRtfDraw&) { RichText(); }
+    void operator()(const TIvoRecRtfDrawDocument&) { RichText(); }
+    void RichText()
     {
         // Rich text takes its default font from the font selected last.
         if (!FontSelected)

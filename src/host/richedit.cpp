@@ -11,6 +11,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QTextObjectInterface>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -47,6 +48,32 @@ void PrepareFont(QFont& Font)
 
 }  // namespace
 
+// Draws the pictures of a document (and of the documents made of its
+// ranges) at their size, from the picture their format holds: nothing is
+// looked up by name, and a picture is drawn as an image on every thread.
+class TRichEditPictures : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+
+public:
+    QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat& Format) override
+    {
+        return QSizeF(Format.doubleProperty(QTextFormat::ImageWidth), Format.doubleProperty(QTextFormat::ImageHeight));
+    }
+
+    void drawObject(QPainter* Painter, const QRectF& Rect, QTextDocument*, int, const QTextFormat& Format) override
+    {
+        const QImage image = Format.property(kRichEditPictureImage).value<QImage>();
+        if (!image.isNull())
+            Painter->drawImage(Rect, image);
+    }
+
+    void Serve(QTextDocument& Document)
+    {
+        Document.documentLayout()->registerHandler(kRichEditPictureObject, this);
+    }
+};
+
 struct TRichEditDocument::TUnit {
     int32_t End = 0;       // first character after the unit
     qreal Top = 0;         // twips, document coordinates
@@ -56,8 +83,10 @@ struct TRichEditDocument::TUnit {
     int Line = -1;         // the line within its block
 };
 
-TRichEditDocument::TRichEditDocument() : FDocument(std::make_unique<QTextDocument>())
+TRichEditDocument::TRichEditDocument()
+    : FPictures(std::make_unique<TRichEditPictures>()), FDocument(std::make_unique<QTextDocument>())
 {
+    FPictures->Serve(*FDocument);
     Load(QByteArray());
 }
 
@@ -65,6 +94,9 @@ TRichEditDocument::~TRichEditDocument() = default;
 
 void TRichEditDocument::Load(const QByteArray& Data)
 {
+    // No page size, no layout: the text is read without being laid out
+    // after every piece, and laid out once, at the width a range asks for.
+    FDocument->setPageSize(QSizeF());
     RichEditPrepareDocument(*FDocument);
     if (RichEditIsRtf(Data)) {
         RichEditReadRtf(Data, *FDocument);
@@ -75,7 +107,18 @@ void TRichEditDocument::Load(const QByteArray& Data)
     QFont font = FDocument->defaultFont();
     PrepareFont(font);
     FDocument->setDefaultFont(font);
+    FDocumentFont = std::make_unique<QFont>(font);
     FDefaultColor = clBlack;
+    DiscardLayout();
+}
+
+void TRichEditDocument::UseDocumentDefaultFont()
+{
+    FDefaultColor = clBlack;
+    if (!FDocumentFont || FDocument->defaultFont() == *FDocumentFont)
+        return;
+    FDocument->setPageSize(QSizeF());
+    FDocument->setDefaultFont(*FDocumentFont);
     DiscardLayout();
 }
 
@@ -102,6 +145,8 @@ void TRichEditDocument::SetDefaultFont(const TFont& Font)
     FDefaultColor = Font.Color();
     if (font == FDocument->defaultFont())
         return;
+    // Laid out again at the next range's width, not now at the old one.
+    FDocument->setPageSize(QSizeF());
     FDocument->setDefaultFont(font);
     DiscardLayout();
 }
@@ -293,6 +338,7 @@ std::unique_ptr<QTextDocument> TRichEditDocument::RangeDocument(int32_t Start, i
     selection.setPosition(std::clamp(Start, 0, TextLength()));
     selection.setPosition(std::clamp(End, 0, TextLength()), QTextCursor::KeepAnchor);
     auto part = std::make_unique<QTextDocument>();
+    FPictures->Serve(*part);
     RichEditPrepareDocument(*part);
     part->setDefaultFont(FDocument->defaultFont());
     part->setDefaultTextOption(FDocument->defaultTextOption());
@@ -363,3 +409,5 @@ void TRichEditDocument::DrawDocument(QPainter& Painter, QTextDocument& Document,
 }
 
 }  // namespace ivo
+
+#include "richedit.moc"

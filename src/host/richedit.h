@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+class QFont;
 class QPainter;
 class QTextBlock;
 class QTextDocument;
@@ -28,6 +29,8 @@ class QTextTable;
 
 #pragma GCC visibility push(default)
 namespace ivo {
+
+class TRichEditPictures;
 
 // What a range layout answers.
 struct TRichEditRange {
@@ -59,6 +62,8 @@ public:
     // without this call it takes the document's default font at 12 points,
     // in black.
     void SetDefaultFont(const TFont& Font);
+    // Back to the document's own default font and black, as after Load.
+    void UseDocumentDefaultFont();
 
     // Lays out the characters from Start up to End (negative: to the end)
     // into Rect (twips; the width gives the line length, the height the
@@ -97,10 +102,15 @@ private:
     // at the painter's origin.
     void DrawDocument(QPainter& Painter, QTextDocument& Document, qreal Top, qreal Bottom) const;
 
+    // Declared before the document, so the document and its layout go
+    // first.
+    std::unique_ptr<TRichEditPictures> FPictures;
     std::unique_ptr<QTextDocument> FDocument;
     std::vector<TUnit> FUnits;
     int FLaidOutWidth = -1;
     TColor FDefaultColor = clBlack;
+    // The default font Load gave the document.
+    std::unique_ptr<QFont> FDocumentFont;
 };
 
 }  // namespace ivo

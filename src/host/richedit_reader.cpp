@@ -6,6 +6,7 @@
 #include "host/richedit_reader.h"
 
 #include "host/devicecontext.h"
+#include "host/images.h"
 
 #include <QColor>
 #include <QFont>
@@ -119,6 +120,10 @@ enum TWord : uint8_t {
     wUnknown,
     // destinations
     wFontTable, wColorTable, wSkipDestination, wFieldResult, wListText, wObject, wResult, wField,
+    wPicture, wShapePicture,
+    // pictures
+    wPngBlip, wJpegBlip, wOtherBlip, wPictureWidth, wPictureHeight, wPictureGoalWidth, wPictureGoalHeight,
+    wPictureScaleX, wPictureScaleY, wPictureCropLeft, wPictureCropRight, wPictureCropTop, wPictureCropBottom,
     // document
     wAnsi, wMac, wPc, wPca, wAnsiCodePage, wDefaultFont, wDefaultTab,
     // font table
@@ -147,9 +152,15 @@ const std::unordered_map<std::string_view, TWord>& WordTable()
     static const std::unordered_map<std::string_view, TWord> table{
         {"fonttbl", wFontTable}, {"colortbl", wColorTable}, {"fldrslt", wFieldResult},
         {"listtext", wListText}, {"pntext", wListText}, {"object", wObject}, {"result", wResult},
-        {"field", wField},
+        {"field", wField}, {"pict", wPicture}, {"shppict", wShapePicture},
+        {"pngblip", wPngBlip}, {"jpegblip", wJpegBlip}, {"emfblip", wOtherBlip}, {"macpict", wOtherBlip},
+        {"pmmetafile", wOtherBlip}, {"wmetafile", wOtherBlip}, {"dibitmap", wOtherBlip},
+        {"wbitmap", wOtherBlip}, {"picw", wPictureWidth}, {"pich", wPictureHeight},
+        {"picwgoal", wPictureGoalWidth}, {"pichgoal", wPictureGoalHeight}, {"picscalex", wPictureScaleX},
+        {"picscaley", wPictureScaleY}, {"piccropl", wPictureCropLeft}, {"piccropr", wPictureCropRight},
+        {"piccropt", wPictureCropTop}, {"piccropb", wPictureCropBottom},
         // Destinations whose text is not part of the document.
-        {"stylesheet", wSkipDestination}, {"info", wSkipDestination}, {"pict", wSkipDestination},
+        {"stylesheet", wSkipDestination}, {"info", wSkipDestination},
         {"header", wSkipDestination}, {"headerl", wSkipDestination}, {"headerr", wSkipDestination},
         {"headerf", wSkipDestination}, {"footer", wSkipDestination}, {"footerl", wSkipDestination},
         {"footerr", wSkipDestination}, {"footerf", wSkipDestination}, {"footnote", wSkipDestination},
@@ -216,6 +227,19 @@ enum TDestination : uint8_t {
     dFontTable,
     dColorTable,
     dNoText,      // formatting is read, text is not (an object around its result)
+    dPicture,     // a picture's properties and data
+};
+
+// A picture being read: its kind, its sizes and its data. Sizes in twips
+// but Width and Height (the picture's own units, not used for the blips
+// read here) and the scales (percent).
+struct TPictureProps {
+    enum TKind : uint8_t { pkNone, pkPng, pkJpeg, pkOther } Kind = pkNone;
+    int GoalWidth = 0, GoalHeight = 0;
+    int ScaleX = 100, ScaleY = 100;
+    int CropLeft = 0, CropRight = 0, CropTop = 0, CropBottom = 0;
+    QByteArray Data;
+    int Nibble = -1;  // the first half of a hex byte read
 };
 
 // Character properties; -1 and 0 mean "not given": such text takes the
@@ -281,6 +305,10 @@ private:
     void OpenGroup();
     void CloseGroup();
     void SkipBinary(int64_t Count);
+    void ApplyPictureWord(TWord Word, int Parameter);
+    void AddPictureByte(uint8_t Byte);
+    // Puts the picture read into the text, at its size.
+    void EndPicture();
 
     // --- Text ---
     void AddByte(uint8_t Byte);
@@ -326,6 +354,16 @@ private:
     std::vector<TGroupState> FStack;
     size_t FOverflowDepth = 0;
     bool FFinished = false;
+    // The group just opened is an ignorable destination (\*): it is left
+    // out unless its word names one this reader knows; FStarredFrom is the
+    // destination it would have had.
+    bool FStarred = false;
+    TDestination FStarredFrom = dText;
+
+    TPictureProps FPicture;
+    // The depth of the picture's own group (its nested groups share it).
+    size_t FPictureDepth = 0;
+    int FPictures = 0;
 
     int FCodePage = kDefaultCodePage;
     int FDefaultFont = -1;
@@ -353,6 +391,9 @@ private:
     bool FRowEnded = false;
     bool FCellEnded = false;
     bool FWidthsSet = false;
+    // A row has been defined (\trowd) and not ended: its text is in the
+    // table even where its paragraphs do not say so (\intbl).
+    bool FRowOpen = false;
     std::vector<int> FCellRight;
     int FRowLeft = 0;
     int FRowGap = kDefaultCellGap;
@@ -402,6 +443,7 @@ void TRtfReader::OpenGroup()
 {
     FlushBytes();
     FFallbackLeft = 0;
+    FStarred = false;
     if (FStack.size() >= kMaxGroupDepth) {
         ++FOverflowDepth;
         return;
@@ -413,8 +455,16 @@ void TRtfReader::CloseGroup()
 {
     FlushBytes();
     FFallbackLeft = 0;
+    FStarred = false;
     if (FOverflowDepth > 0) {
         --FOverflowDepth;
+        return;
+    }
+    if (S.Destination == dPicture && FStack.size() == FPictureDepth && !FStack.empty()) {
+        // The picture goes into the text around its group.
+        S = FStack.back();
+        FStack.pop_back();
+        EndPicture();
         return;
     }
     if (S.Destination == dFontTable && FFontEntry >= 0 && !FFonts[FFontEntry].NameBytes.isEmpty())
@@ -465,10 +515,14 @@ void TRtfReader::ReadControlSymbol(char Symbol)
         return;
     }
     FlushBytes();
+    FStarred = false;
     if (Symbol == '*') {
-        // An ignorable destination: every one this reader needs is never
-        // starred (the field's result is not), so the whole group goes.
+        // An ignorable destination: the whole group goes, unless its word
+        // names the one starred destination this reader reads (a picture's
+        // shape, around the picture).
         FlushText();
+        FStarred = true;
+        FStarredFrom = S.Destination;
         S.Destination = dSkip;
         return;
     }
@@ -530,11 +584,21 @@ void TRtfReader::ReadControlWord()
     const TWord word = LookUp(name);
     if (word == wBinary) {
         FlushBytes();
+        FStarred = false;
+        if (S.Destination == dPicture && parameter > 0) {
+            const qsizetype count = qsizetype(std::min<int64_t>(parameter, FData.size() - FPos));
+            FPicture.Data.append(FData.constData() + FPos, count);
+        }
         SkipBinary(hasParameter ? parameter : 0);
         SkipFallback();
         return;
     }
     FlushBytes();
+    if (FStarred) {
+        FStarred = false;
+        if (word == wShapePicture && FStarredFrom != dSkip)
+            S.Destination = FStarredFrom;
+    }
     if (S.Destination == dSkip)
         return;
     if (word != wUnicode && SkipFallback())
@@ -553,6 +617,7 @@ void TRtfReader::SkipBinary(int64_t Count)
 
 bool TRtfReader::SkipFallback()
 {
+    FStarred = false;
     if (FFallbackLeft <= 0)
         return false;
     --FFallbackLeft;
@@ -577,6 +642,10 @@ int TRtfReader::CurrentCodePage() const
 
 void TRtfReader::AddByte(uint8_t Byte)
 {
+    if (S.Destination == dPicture) {
+        AddPictureByte(Byte);
+        return;
+    }
     if (SkipFallback())
         return;
     if (S.Destination == dFontTable) {
@@ -682,6 +751,10 @@ void TRtfReader::ApplyWord(TWord Word, bool HasParameter, int Parameter)
         ApplyFontTableWord(Word, Parameter);
         return;
     }
+    if (S.Destination == dPicture) {
+        ApplyPictureWord(Word, Parameter);
+        return;
+    }
     TCharProps& c = S.Char;
     TParaProps& p = S.Para;
     switch (Word) {
@@ -689,6 +762,19 @@ void TRtfReader::ApplyWord(TWord Word, bool HasParameter, int Parameter)
     case wColorTable: S.Destination = dColorTable; FColors.clear(); FRed = FGreen = FBlue = -1; break;
     case wSkipDestination: FlushText(); S.Destination = dSkip; break;
     case wObject: S.Destination = dNoText; break;
+    case wPicture:
+        // Pictures in the text are shown; others (a list's bullet picture)
+        // are not. A picture inside a picture is the outer one's data.
+        FlushText();
+        if (ReadingText() && !S.Char.Hidden) {
+            S.Destination = dPicture;
+            FPicture = TPictureProps();
+            FPictureDepth = FStack.size();
+        } else {
+            S.Destination = dSkip;
+        }
+        break;
+    case wShapePicture: break;
     case wResult:
     case wFieldResult:
     case wListText:
@@ -779,6 +865,7 @@ void TRtfReader::ApplyWord(TWord Word, bool HasParameter, int Parameter)
     case wZeroWidthNonJoiner: AddCharacter(u'\u200C'); break;
 
     case wRowDefaults:
+        FRowOpen = true;
         FCellRight.clear();
         FRowLeft = 0;
         FRowGap = kDefaultCellGap;
@@ -790,6 +877,93 @@ void TRtfReader::ApplyWord(TWord Word, bool HasParameter, int Parameter)
     case wCellBorder: FRowBorders = true; break;
     default: break;
     }
+}
+
+// --- Pictures ---
+
+void TRtfReader::ApplyPictureWord(TWord Word, int Parameter)
+{
+    TPictureProps& p = FPicture;
+    switch (Word) {
+    case wPngBlip: p.Kind = TPictureProps::pkPng; break;
+    case wJpegBlip: p.Kind = TPictureProps::pkJpeg; break;
+    case wOtherBlip: p.Kind = TPictureProps::pkOther; break;
+    case wPictureGoalWidth: p.GoalWidth = std::clamp(Parameter, 0, kMaxTwips); break;
+    case wPictureGoalHeight: p.GoalHeight = std::clamp(Parameter, 0, kMaxTwips); break;
+    case wPictureScaleX: p.ScaleX = Parameter > 0 ? std::min(Parameter, 10000) : 100; break;
+    case wPictureScaleY: p.ScaleY = Parameter > 0 ? std::min(Parameter, 10000) : 100; break;
+    case wPictureCropLeft: p.CropLeft = ClampTwips(Parameter); break;
+    case wPictureCropRight: p.CropRight = ClampTwips(Parameter); break;
+    case wPictureCropTop: p.CropTop = ClampTwips(Parameter); break;
+    case wPictureCropBottom: p.CropBottom = ClampTwips(Parameter); break;
+    default: break;
+    }
+}
+
+void TRtfReader::AddPictureByte(uint8_t Byte)
+{
+    int digit = -1;
+    if (Byte >= '0' && Byte <= '9')
+        digit = Byte - '0';
+    else if ((Byte | 0x20) >= 'a' && (Byte | 0x20) <= 'f')
+        digit = (Byte | 0x20) - 'a' + 10;
+    if (digit < 0)
+        return;
+    if (FPicture.Nibble < 0) {
+        FPicture.Nibble = digit;
+        return;
+    }
+    FPicture.Data.append(char(FPicture.Nibble << 4 | digit));
+    FPicture.Nibble = -1;
+}
+
+void TRtfReader::EndPicture()
+{
+    TPictureProps picture = std::move(FPicture);
+    FPicture = TPictureProps();
+    if (picture.Kind != TPictureProps::pkPng && picture.Kind != TPictureProps::pkJpeg)
+        return;
+    // A damaged picture is left out, as unreadable text would be.
+    QImage image = RichEditDecodePicture(picture.Data, picture.Kind == TPictureProps::pkPng ? "png" : "jpeg");
+    if (image.isNull())
+        return;
+    // The size the picture is shown at before scaling: its goal, else its
+    // pixels at the resolution it gives (96 pixels per inch when it gives
+    // none), as word processors show it.
+    const auto twips = [](int Pixels, int DotsPerMeter) {
+        const double perInch = DotsPerMeter > 0 ? DotsPerMeter * 0.0254 : 96.0;
+        return int(std::lround(Pixels * 1440.0 / perInch));
+    };
+    const double width = picture.GoalWidth > 0 ? picture.GoalWidth : twips(image.width(), image.dotsPerMeterX());
+    const double height = picture.GoalHeight > 0 ? picture.GoalHeight : twips(image.height(), image.dotsPerMeterY());
+    if (width <= 0 || height <= 0)
+        return;
+    // Cropping takes twips off the unscaled picture's sides (a negative
+    // crop would add a margin: it is taken as none).
+    const double left = std::clamp<double>(picture.CropLeft, 0, width);
+    const double right = std::clamp<double>(picture.CropRight, 0, width - left);
+    const double top = std::clamp<double>(picture.CropTop, 0, height);
+    const double bottom = std::clamp<double>(picture.CropBottom, 0, height - top);
+    const double keptWidth = width - left - right;
+    const double keptHeight = height - top - bottom;
+    if (keptWidth < 1 || keptHeight < 1)
+        return;
+    if (left + right + top + bottom > 0) {
+        const QRect kept(int(std::lround(left / width * image.width())), int(std::lround(top / height * image.height())),
+                         std::max(1, int(std::lround(keptWidth / width * image.width()))),
+                         std::max(1, int(std::lround(keptHeight / height * image.height()))));
+        image = image.copy(kept);
+    }
+    const int shownWidth = std::clamp(int(std::lround(keptWidth * picture.ScaleX / 100)), 1, kMaxTwips);
+    const int shownHeight = std::clamp(int(std::lround(keptHeight * picture.ScaleY / 100)), 1, kMaxTwips);
+    FlushText();
+    BeginContent();
+    InsertPendingBlock();
+    QTextCharFormat format = CharFormat(S.Char);
+    RichEditPictureFormat(format, image, shownWidth, shownHeight);
+    FCursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
+    FAnyContent = true;
+    ++FPictures;
 }
 
 void TRtfReader::ApplyFontTableWord(TWord Word, int Parameter)
@@ -945,7 +1119,7 @@ QTextTableFormat TRtfReader::TableFormat() const
 // those after a table's last row close it.
 void TRtfReader::BeginContent()
 {
-    if (S.Para.InTable) {
+    if (S.Para.InTable || FRowOpen) {
         if (!FTable)
             StartTable();
         else if (FRowEnded)
@@ -1061,6 +1235,7 @@ void TRtfReader::EndCell()
 void TRtfReader::EndRow()
 {
     FlushText();
+    FRowOpen = false;
     if (!FTable || FRowEnded)
         return;
     ApplyColumnWidths();
@@ -1106,6 +1281,32 @@ void TRtfReader::FinishDocument()
 }  // namespace
 
 // --- Entry points ---
+
+void RichEditPictureFormat(QTextCharFormat& Format, const QImage& Image, int Width, int Height)
+{
+    Format.setObjectType(kRichEditPictureObject);
+    Format.setProperty(kRichEditPictureImage, Image);
+    Format.setProperty(QTextFormat::ImageWidth, qreal(Width));
+    Format.setProperty(QTextFormat::ImageHeight, qreal(Height));
+}
+
+QImage RichEditDecodePicture(const QByteArray& Data, const char* Format)
+{
+    TMemoryStream stream;
+    stream.SetData(Data);
+    try {
+        if (qstrcmp(Format, "png") == 0) {
+            TPngImage picture;
+            picture.LoadFromStream(stream);
+            return picture.Image();
+        }
+        TJPEGImage picture;
+        picture.LoadFromStream(stream);
+        return picture.Image();
+    } catch (const Exception&) {
+        return QImage();
+    }
+}
 
 void RichEditPrepareDocument(QTextDocument& Document)
 {

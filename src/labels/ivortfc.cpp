@@ -157,7 +157,11 @@ int32_t TKelRichTextLabel::PrintMemo(TIvoCanvas& IvoCanvas, const TRect& Rect, i
     if (ActiveVariable() && count > 0) {
         IvoCanvas.SetFont(*Font());
         const int32_t position = FRtfDraw->Position();
-        IvoCanvas.RtfDraw(inner, &FVariable->AsStream(), position, position + count, FSetDefaultFont);
+        // The document measured, its bytes shared: every page of it hands
+        // over the same bytes, which a page file then stores once.
+        TMemoryStream document;
+        document.SetData(FRtfDraw->DocumentBytes());
+        IvoCanvas.RtfDraw(inner, &document, position, position + count, FSetDefaultFont);
         FRtfDraw->SetPosition(position + count);
     }
     PrintBorder(IvoCanvas, Painting() ? Rect : Bounds(Rect.Left, Rect.Top, Width(), used));

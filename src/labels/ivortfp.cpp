@@ -25,7 +25,7 @@ int UsableResolution(int PixelsPerInch)
 
 }  // namespace
 
-TIvoRtfDraw::TIvoRtfDraw() : FRichEdit(std::make_unique<TRichEditDocument>()), FFont(std::make_unique<TFont>()) {}
+TIvoRtfDraw::TIvoRtfDraw() : FFont(std::make_unique<TFont>()) {}
 
 TIvoRtfDraw::~TIvoRtfDraw() = default;
 
@@ -41,15 +41,38 @@ void TIvoRtfDraw::Reset()
     ClearPrintCount();
 }
 
+TRichEditDocument& TIvoRtfDraw::RichEdit()
+{
+    if (FRichEdit)
+        return *FRichEdit;
+    if (!FOwnDocument)
+        FOwnDocument = std::make_unique<TRichEditDocument>();
+    return *FOwnDocument;
+}
+
 void TIvoRtfDraw::LoadFromStream(TStream& Stream)
 {
+    if (const auto* memory = dynamic_cast<const TMemoryStream*>(&Stream)) {
+        LoadFromBytes(memory->Data());
+        return;
+    }
     Stream.SetPosition(0);
     LoadFromBytes(Stream.ReadAll());
 }
 
 void TIvoRtfDraw::LoadFromBytes(const QByteArray& Bytes)
 {
-    FRichEdit->Load(Bytes);
+    FRichEdit = nullptr;
+    RichEdit().Load(Bytes);
+    FBytes = Bytes;
+    FTextLength = -1;
+    ClearPrintCount();
+}
+
+void TIvoRtfDraw::UseDocument(TRichEditDocument& Document)
+{
+    FRichEdit = &Document;
+    FBytes.clear();
     FTextLength = -1;
     ClearPrintCount();
 }
@@ -57,7 +80,7 @@ void TIvoRtfDraw::LoadFromBytes(const QByteArray& Bytes)
 int32_t TIvoRtfDraw::TextLength()
 {
     if (FTextLength < 0)
-        FTextLength = FRichEdit->TextLength();
+        FTextLength = RichEdit().TextLength();
     return FTextLength;
 }
 
@@ -151,8 +174,11 @@ TRect TIvoRtfDraw::PScaleRect(const TRect& Rect) const
 
 void TIvoRtfDraw::ApplyDefaultFont()
 {
+    // A document drawn before may have had another default.
     if (FSetDefaultFont)
-        FRichEdit->SetDefaultFont(*FFont);
+        RichEdit().SetDefaultFont(*FFont);
+    else
+        RichEdit().UseDocumentDefaultFont();
 }
 
 int32_t TIvoRtfDraw::FirstCharacter() const
@@ -171,7 +197,7 @@ void TIvoRtfDraw::SetCountHeight()
     ApplyDefaultFont();
     const TRect rect = ScaleRect(FOutRect);
     const int32_t start = FirstCharacter();
-    const TRichEditRange laidOut = FRichEdit->FormatRange(start, FRangeEnd, rect);
+    const TRichEditRange laidOut = RichEdit().FormatRange(start, FRangeEnd, rect);
     int32_t next = laidOut.NextChar;
     int32_t bottom = laidOut.Bottom;
     if (bottom > rect.Bottom) {
@@ -182,7 +208,7 @@ void TIvoRtfDraw::SetCountHeight()
             trial -= kTrialStep;
             TRect lowered = rect;
             lowered.Bottom = trial;
-            next = FRichEdit->FormatRange(start, FRangeEnd, lowered).NextChar;
+            next = RichEdit().FormatRange(start, FRangeEnd, lowered).NextChar;
         }
         bottom = trial;
     }
@@ -199,7 +225,7 @@ void TIvoRtfDraw::Print()
     ApplyDefaultFont();
     TRect rect = PScaleRect(FOutRect);
     rect.Bottom += kDrawOverhang;
-    const TRichEditRange drawn = FRichEdit->DrawRange(FHandle, UsableResolution(FPixelsPerInchX),
+    const TRichEditRange drawn = RichEdit().DrawRange(FHandle, UsableResolution(FPixelsPerInchX),
                                                       UsableResolution(FPixelsPerInchY), FirstCharacter(),
                                                       FRangeEnd, rect);
     FPosition = drawn.NextChar;
@@ -221,7 +247,10 @@ void IvoPrintRichText(HDC DC, const TIvoRichTextRequest& Request)
     drawer.SetPixelsPerInchY(Request.PixelsPerInchY);
     drawer.SetOutRect(Request.Rect);
     drawer.SetHandle(DC);
-    drawer.LoadFromBytes(Request.RichText);
+    if (Request.Document)
+        drawer.UseDocument(*Request.Document);
+    else
+        drawer.LoadFromBytes(Request.RichText);
     drawer.Print();
 }
 

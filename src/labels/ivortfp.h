@@ -33,9 +33,15 @@ public:
     // Back to the start: position 0, open range, nothing measured, no
     // resolution and no device.
     void Reset();
-    // Replaces the document with Stream's bytes from its beginning.
+    // Replaces the document with Stream's bytes from its beginning (a
+    // TMemoryStream's are shared, not copied).
     void LoadFromStream(TStream& Stream);
     void LoadFromBytes(const QByteArray& Bytes);
+    // The bytes loaded last.
+    const QByteArray& DocumentBytes() const { return FBytes; }
+    // Measures and draws Document, already read, until the next load: a
+    // page file's player keeps the documents it draws. Not owned.
+    void UseDocument(TRichEditDocument& Document);
 
     // The document's character count, found once per document.
     int32_t TextLength();
@@ -83,13 +89,18 @@ public:
     // Draws the range from Position on Handle and moves Position past it.
     void Print();
 
-    TRichEditDocument& RichEdit() { return *FRichEdit; }
+    // The document in use: the drawer's own (made when first needed), or
+    // the one handed to UseDocument.
+    TRichEditDocument& RichEdit();
 
 private:
     void ApplyDefaultFont();
     int32_t FirstCharacter() const;
 
-    std::unique_ptr<TRichEditDocument> FRichEdit;
+    // Not owned; null for the drawer's own document.
+    TRichEditDocument* FRichEdit = nullptr;
+    std::unique_ptr<TRichEditDocument> FOwnDocument;
+    QByteArray FBytes;
     int32_t FPosition = 0;
     TRect FOutRect;
     HDC FHandle = nullptr;
@@ -107,7 +118,8 @@ private:
 
 // Draws a recorded or direct RtfDraw request on DC: a drawer with the
 // request's font, default-font flag, range, resolution and rectangle loads
-// the document and prints. This is what IvoDrawRichText does.
+// the document (or takes the request's document, already read) and prints.
+// This is what IvoDrawRichText does.
 void IvoPrintRichText(HDC DC, const TIvoRichTextRequest& Request);
 
 }  // namespace ivo

@@ -4,6 +4,7 @@
 #include "host/images.h"
 #include "host/sysutils.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -250,6 +252,18 @@ void TIvoIvoFile::Clear()
     FCapturingPage = false;
     FFinishedRecords.clear();
     FFinishedCaptured = false;
+    ForgetRichTextDocuments();
+}
+
+void TIvoIvoFile::ForgetRichTextDocuments()
+{
+    FDocumentIndex.clear();
+    FLastDocument.clear();
+    FLastDocumentOffset = -1;
+    FPageDocuments.clear();
+    FFinishedDocuments.clear();
+    FReceivedDocuments.clear();
+    FPlayedRichTexts.clear();
 }
 
 void TIvoIvoFile::SetUserStream(TStream& Value)
@@ -281,14 +295,18 @@ void TIvoIvoFile::FlushRecord()
 void TIvoIvoFile::StartPageCapture()
 {
     FPageRecords.clear();
+    FPageDocuments.clear();
     FCapturingPage = bool(OnPageFinished);
 }
 
 void TIvoIvoFile::EndPageCapture()
 {
     FFinishedRecords.clear();
-    if (FCapturingPage)
+    FFinishedDocuments.clear();
+    if (FCapturingPage) {
         FFinishedRecords.swap(FPageRecords);
+        FFinishedDocuments.swap(FPageDocuments);
+    }
     FFinishedCaptured = FCapturingPage;
     FFinishedPage = PageCount();
     FCapturingPage = false;
@@ -349,17 +367,44 @@ void TIvoIvoFile::EndDoc()
         FIvoPrinterSetup->Assign(start.get());
 }
 
+namespace {
+
+// The documents a page's rich-text records draw.
+struct TDocumentReferences {
+    std::vector<int32_t> Offsets;
+
+    template <class R>
+    void operator()(const R&)
+    {
+    }
+    void operator()(const TIvoRecRtfDrawDocument& R)
+    {
+        if (std::find(Offsets.begin(), Offsets.end(), R.Document) == Offsets.end())
+            Offsets.push_back(R.Document);
+    }
+    void Unknown(int) {}
+};
+
+}  // namespace
+
 TIvoPageParcel TIvoIvoFile::FinishedPage(int Page, int32_t FirstObject)
 {
     CheckPageRange(Page, Page);
     TIvoPageParcel parcel;
     parcel.Page = Page;
     if (Page == FFinishedPage && FFinishedCaptured) {
-        // Handed over, not shared: the parcel goes to another thread.
+        // Handed over, not shared: the parcel goes to another thread. The
+        // documents' bytes are shared, and no one writes to them.
         parcel.Records = std::move(FFinishedRecords);
         FFinishedRecords = QByteArray();
+        parcel.Documents = std::move(FFinishedDocuments);
+        FFinishedDocuments.clear();
         FFinishedCaptured = false;
     } else {
+        TDocumentReferences references;
+        VisitPage(Page, references);
+        for (const int32_t offset : references.Offsets)
+            parcel.Documents.emplace_back(offset, RichTextDocument(offset));
         const int64_t start = PagePos(Page);
         const int64_t end = Page < PageCount() ? PagePos(Page + 1) : FStream->Size();
         parcel.Records.resize(qsizetype(end - start));
@@ -383,6 +428,9 @@ void TIvoIvoFile::ReceiveFrom(const TIvoIvoFile& Recording)
     IvoFilePrinterInfo = Recording.IvoFilePrinterInfo;
     FDescription = Recording.FDescription;
     FIvoPrinterSetup->Assign(Recording.FIvoPrinterSetup.get());
+    // Documents are known by their offsets in the recording: those of
+    // another recording are other documents.
+    ForgetRichTextDocuments();
 }
 
 void TIvoIvoFile::ReceivePage(const TIvoPageParcel& Parcel)
@@ -402,6 +450,7 @@ void TIvoIvoFile::ReceivePage(const TIvoPageParcel& Parcel)
         entry->LogFont = description.LogFont;
         FObjects.push_back(std::move(entry));
     }
+    FReceivedDocuments = Parcel.Documents;
     if (!FStream)
         MakeStream();
     FStream->Clear();
@@ -704,15 +753,76 @@ void TIvoIvoFile::TextJustify(const TRect& Rect, int X, int Y, const QString& Te
     WriteRecord(TIvoRecTextJustify{Rect, S(X), S(Y), Text, EndParagraph, FullRect});
 }
 
+int32_t TIvoIvoFile::StoreRichTextDocument(const QByteArray& Bytes)
+{
+    // A label hands over the same bytes for every page of its document.
+    if (FLastDocumentOffset >= 0 && Bytes.isSharedWith(FLastDocument))
+        return FLastDocumentOffset;
+    const QByteArray digest = QCryptographicHash::hash(Bytes, QCryptographicHash::Sha256);
+    int32_t offset = FDocumentIndex.value(digest, -1);
+    if (offset < 0) {
+        if (!FStream)
+            throw EInvalidOperation(
+                QStringLiteral("The page file has no record stream: call BeginDoc before recording"));
+        const int64_t position = FStream->Position();
+        if (position > INT32_MAX)
+            return -1;
+        offset = int32_t(position);
+        WriteRecord(TIvoRecRtfDocument{{Bytes}});
+        FDocumentIndex.insert(digest, offset);
+    }
+    FLastDocument = Bytes;
+    FLastDocumentOffset = offset;
+    return offset;
+}
+
 void TIvoIvoFile::RtfDraw(const TRect& Rect, TStream* Stream, int32_t StartPos, int32_t EndPos, bool SetDefFont)
 {
     if (!Stream || Stream->Size() == 0)
         return;
-    TIvoRecRtfDraw record{0, Rect, SetDefFont, StartPos, EndPos, {WholeStream(*Stream)}};
-    // The size counts the bytes after the type: itself (4), the rectangle
-    // (8), the flag (1), the positions (8), the block's length (4) and data.
-    record.Size = int32_t(25 + record.RichText.Data.size());
-    WriteRecord(record);
+    const auto* memory = dynamic_cast<const TMemoryStream*>(Stream);
+    const QByteArray bytes = memory ? memory->Data() : WholeStream(*Stream);
+    const int32_t document = StoreRichTextDocument(bytes);
+    if (document < 0) {
+        // Past the offsets' reach the document goes into the record itself.
+        TIvoRecRtfDraw record{0, Rect, SetDefFont, StartPos, EndPos, {bytes}};
+        // The size counts the bytes after the type: itself (4), the
+        // rectangle (8), the flag (1), the positions (8), the block's length
+        // (4) and data.
+        record.Size = int32_t(25 + record.RichText.Data.size());
+        WriteRecord(record);
+        return;
+    }
+    if (FCapturingPage && std::none_of(FPageDocuments.begin(), FPageDocuments.end(),
+                                       [&](const auto& Known) { return Known.first == document; }))
+        FPageDocuments.emplace_back(document, FLastDocument);
+    WriteRecord(TIvoRecRtfDrawDocument{TIvoRecRtfDrawDocument::ByteSize, Rect, SetDefFont, StartPos, EndPos, document});
+}
+
+QByteArray TIvoIvoFile::RichTextDocument(int32_t Offset)
+{
+    if (Offset == FLastDocumentOffset && Offset >= 0)
+        return FLastDocument;
+    for (const auto& [offset, bytes] : FReceivedDocuments)
+        if (offset == Offset)
+            return bytes;
+    if (!FStream || Offset < 0)
+        return QByteArray();
+    // Read straight from the stream: a page being played keeps its own
+    // copy of its records, and its reading goes on where it was.
+    const int64_t saved = FStream->Position();
+    QByteArray bytes;
+    int16_t type = 0;
+    int32_t size = 0;
+    FStream->SetPosition(Offset);
+    if (FStream->Read(&type, 2) == 2 && type == TIvoRecRtfDocument::Type && FStream->Read(&size, 4) == 4 &&
+        size > 0 && size <= FStream->Size() - FStream->Position()) {
+        bytes.resize(size);
+        if (FStream->Read(bytes.data(), size) != size)
+            bytes.clear();
+    }
+    FStream->SetPosition(saved);
+    return bytes;
 }
 
 void TIvoIvoFile::DrawCheckBox(const TRect& Rect, TIvoCheckStyle CheckStyle, TColor Color, int Thickness)
@@ -1210,13 +1320,45 @@ void TIvoIvoFile::ReadObjectTable(TStream& LoadStream, bool Ansi)
 namespace {
 
 // Writes each record it is handed in the current version's encodings, and
-// notes a record of an application type, which it cannot read.
+// notes a record of an application type, which it cannot read. The rich-text
+// documents the records draw are stored in the copy before the first record
+// that draws each, wherever the source has them, and the records refer to
+// them there.
 class TRecordConverter {
 public:
-    explicit TRecordConverter(TStream& Target) : FTarget(Target) {}
+    TRecordConverter(TIvoIvoFile& Source, TStream& Target) : FSource(Source), FTarget(Target) {}
 
     template <class R>
     void operator()(const R& Record)
+    {
+        Write(Record);
+    }
+    // Stored again where the copy first draws it.
+    void operator()(const TIvoRecRtfDocument&) {}
+    void operator()(const TIvoRecRtfDrawDocument& Record)
+    {
+        FDrawsDocuments = true;
+        TIvoRecRtfDrawDocument moved = Record;
+        const auto found = FMoved.find(Record.Document);
+        if (found != FMoved.end()) {
+            moved.Document = found->second;
+        } else {
+            const QByteArray bytes = FSource.RichTextDocument(Record.Document);
+            // A document the source lacks is one the copy lacks too.
+            moved.Document = bytes.isEmpty() ? -1 : int32_t(FTarget.Position());
+            if (!bytes.isEmpty())
+                Write(TIvoRecRtfDocument{{bytes}});
+            FMoved.emplace(Record.Document, moved.Document);
+        }
+        Write(moved);
+    }
+    void Unknown(int) { FForeign = true; }
+    bool Foreign() const { return FForeign; }
+    bool DrawsDocuments() const { return FDrawsDocuments; }
+
+private:
+    template <class R>
+    void Write(const R& Record)
     {
         FBytes.resize(0);
         TIvoFieldWriter w(FBytes);
@@ -1224,13 +1366,13 @@ public:
         R::Fields(Record, w);
         FTarget.WriteBuffer(FBytes.constData(), FBytes.size());
     }
-    void Unknown(int) { FForeign = true; }
-    bool Foreign() const { return FForeign; }
 
-private:
+    TIvoIvoFile& FSource;
     TStream& FTarget;
     QByteArray FBytes;
+    std::map<int32_t, int32_t> FMoved;  // the source's offsets to the copy's
     bool FForeign = false;
+    bool FDrawsDocuments = false;
 };
 
 // A description or face name as the ANSI text of older files: Count bytes,
@@ -1244,9 +1386,10 @@ void WriteAnsiText(TIvoByteWriter& W, const QString& Text, int Count)
 
 }  // namespace
 
-bool TIvoIvoFile::ConvertPages(int StartPage, int EndPage, TStream& Records, std::vector<int32_t>& Offsets)
+bool TIvoIvoFile::ConvertPages(int StartPage, int EndPage, TStream& Records, std::vector<int32_t>& Offsets,
+                               bool& DrawsDocuments)
 {
-    TRecordConverter convert(Records);
+    TRecordConverter convert(*this, Records);
     for (int page = StartPage; page <= EndPage; ++page) {
         Offsets.push_back(int32_t(Records.Position()));
         // A page plays up to its end or to a record that cannot be read; its
@@ -1256,6 +1399,7 @@ bool TIvoIvoFile::ConvertPages(int StartPage, int EndPage, TStream& Records, std
             return false;
         convert(TIvoRecPageEnd{});
     }
+    DrawsDocuments = convert.DrawsDocuments();
     return true;
 }
 
@@ -1329,13 +1473,20 @@ void TIvoIvoFile::WriteFile(TStream& Target, const TIvoPrinterSetup& StartSetup,
 {
     if (EndPage == 0)
         EndPage = PageCount();
+    const int64_t size = FStream ? FStream->Size() : 0;
+    const int64_t first = StartPage <= PageCount() ? std::clamp<int64_t>(PagePos(StartPage), 0, size) : 0;
     // The records of an older file are written in the current encodings
-    // under the current version's header. A file whose pages hold records
-    // of application types keeps its own version and records instead.
-    if (Version() < IvoFileVersion && FStream) {
+    // under the current version's header. Pages that do not start the record
+    // stream may draw rich-text documents stored before them: when they do,
+    // their records are written again too, with the documents. A file whose
+    // pages hold records of application types keeps its own version and
+    // records instead.
+    if (FStream && (Version() < IvoFileVersion || first > 0)) {
         TIvoStream records;
         std::vector<int32_t> offsets;
-        if (ConvertPages(StartPage, EndPage, records, offsets)) {
+        bool drawsDocuments = false;
+        if (ConvertPages(StartPage, EndPage, records, offsets, drawsDocuments) &&
+            (Version() < IvoFileVersion || drawsDocuments)) {
             WriteHead(Target, StartSetup, IvoFileVersion, offsets);
             if (records.Size() > 0) {
                 records.SetPosition(0);
@@ -1346,8 +1497,6 @@ void TIvoIvoFile::WriteFile(TStream& Target, const TIvoPrinterSetup& StartSetup,
     }
     // Offsets of the pages written, counted from the first of them.
     // A damaged index cannot point the copy outside the record stream.
-    const int64_t size = FStream ? FStream->Size() : 0;
-    const int64_t first = StartPage <= PageCount() ? std::clamp<int64_t>(PagePos(StartPage), 0, size) : 0;
     const int64_t end = EndPage < PageCount() ? std::clamp<int64_t>(PagePos(EndPage + 1), first, size) : size;
     std::vector<int32_t> offsets;
     for (int page = StartPage; page <= EndPage; ++page)

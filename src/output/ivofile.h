@@ -6,6 +6,7 @@
 
 #include "host/classes.h"
 #include "host/graphics.h"
+#include "host/richedit.h"
 #include "host/streams.h"
 #include "host/types.h"
 #include "output/ivolib.h"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #pragma GCC visibility push(default)
@@ -204,6 +206,11 @@ struct TIvoRichTextRequest {
     int PixelsPerInchX = 96, PixelsPerInchY = 96;
     TRect Rect;
     QByteArray RichText;
+    // The document of RichText already read (and laid out, when it was
+    // drawn before), kept by the page file that plays it; null for a
+    // drawer to read RichText itself. Not owned; used on the thread that
+    // plays the page, which made it.
+    TRichEditDocument* Document = nullptr;
 };
 using TIvoRichTextDrawer = std::function<void(HDC DC, const TIvoRichTextRequest& Request)>;
 extern TIvoRichTextDrawer IvoDrawRichText;
@@ -240,6 +247,10 @@ struct TIvoPageParcel {
     QByteArray Records;             // from its printer-setup record to its page-end record
     int32_t FirstObject = 0;        // the number of Objects' first entry
     std::vector<TObject> Objects;   // object table entries from FirstObject on
+    // Every rich-text document the page draws, by the offset of its
+    // RtfDocument record in the recording's record stream (which may be on
+    // an earlier page).
+    std::vector<std::pair<int32_t, QByteArray>> Documents;
 };
 
 class TIvoIvoFile : public TIvoFile, public TIvoSetupRecordFile {
@@ -270,7 +281,8 @@ public:
     // its resolution, header, printer settings and description.
     void ReceiveFrom(const TIvoIvoFile& Recording);
     // Makes Parcel's page this file's only page, page 1, and adds the object
-    // table entries it brings. Parcels come in the order of their pages.
+    // table entries it brings; its rich-text documents are drawn from the
+    // parcel. Parcels come in the order of their pages.
     // Raises EInvalidOperation when entries are missing between the ones this
     // file has and the ones Parcel brings.
     void ReceivePage(const TIvoPageParcel& Parcel);
@@ -308,6 +320,12 @@ public:
     void SetBkColor(TColor Color);
     void TextJustify(const TRect& Rect, int X, int Y, const QString& Text, bool EndParagraph,
                      const TRect& FullRect);
+    // Records an RtfDrawDocument record. The document (Stream's bytes from
+    // its beginning) is stored once per page file, by an RtfDocument record
+    // written before the first record that draws it: a document drawn again,
+    // on this page or any later one, is referred to. A stream handing over
+    // the same bytes as the call before (a TMemoryStream sharing them) is
+    // known without comparing them.
     void RtfDraw(const TRect& Rect, TStream* Stream, int32_t StartPos, int32_t EndPos, bool SetDefFont);
     void DrawCheckBox(const TRect& Rect, TIvoCheckStyle CheckStyle, TColor Color, int Thickness);
     void DrawShapeType(TIvoDrawType dt, int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4);
@@ -376,6 +394,10 @@ public:
     bool PlayRecord(int16_t RecType, HDC DC);
     // The printer settings recorded at the start of Page into APS.
     bool GetPagePrinterInfo(TIvoPrinterSetup& APS, int Page);
+    // The rich-text document of the RtfDocument record at Offset of the
+    // record stream, or handed over with the page received last; empty when
+    // there is none.
+    QByteArray RichTextDocument(int32_t Offset);
 
     // Calls Visitor for each record of page Page, as read from the stream,
     // without drawing; returns false when the page ended on a record that
@@ -494,10 +516,13 @@ private:
     void WriteHead(TStream& Target, const TIvoPrinterSetup& StartSetup, float Version,
                    const std::vector<int32_t>& Offsets);
     // The records of pages StartPage to EndPage in the current version's
-    // encodings into Records, each page's offset into Offsets. False when a
-    // page holds a record of an application type: its payload is the
-    // handler's to read, in the encodings of the file's own version.
-    bool ConvertPages(int StartPage, int EndPage, TStream& Records, std::vector<int32_t>& Offsets);
+    // encodings into Records, each page's offset into Offsets, and the
+    // rich-text documents they draw stored before the first record that
+    // draws each (DrawsDocuments: there was one). False when a page holds a
+    // record of an application type: its payload is the handler's to read,
+    // in the encodings of the file's own version.
+    bool ConvertPages(int StartPage, int EndPage, TStream& Records, std::vector<int32_t>& Offsets,
+                      bool& DrawsDocuments);
     void WriteFileTo(const QString& FileName, const TIvoPrinterSetup& StartSetup, int StartPage = 1,
                      int EndPage = 0);
     void CheckPageRange(int StartPage, int EndPage) const;
@@ -511,6 +536,21 @@ private:
     void CloseReadWindow();
     bool PlayablePage(int Page) const;
     void ReleasePlayObjects(HDC DC);
+    // The offset of the RtfDocument record holding Bytes, written now when
+    // this file has none; -1 when the record stream is too long for offsets.
+    int32_t StoreRichTextDocument(const QByteArray& Bytes);
+    void ForgetRichTextDocuments();
+
+    // A rich-text document drawn lately: its bytes, and its document once a
+    // device player has read it (made on the playing thread).
+    struct TPlayedRichText {
+        int32_t Offset = -1;
+        QByteArray Bytes;
+        std::unique_ptr<TRichEditDocument> Document;
+    };
+    // The document at Offset, from the documents drawn lately or read now;
+    // null when there is none there. WithDocument reads it for drawing.
+    TPlayedRichText* PlayedRichText(int32_t Offset, bool WithDocument);
 
     std::vector<std::unique_ptr<TIvoIvoFileObject>> FObjects;
     // The object cache's index: an entry's kind and stored bytes to its
@@ -563,6 +603,20 @@ private:
     bool FFinishedCaptured = false;
     // Bytes of the record being written, appended to the stream at once.
     QByteArray FRecord;
+    // The rich-text documents stored: their SHA-256 digests to the offsets
+    // of their RtfDocument records, and the last one drawn with its bytes.
+    QHash<QByteArray, int32_t> FDocumentIndex;
+    QByteArray FLastDocument;
+    int32_t FLastDocumentOffset = -1;
+    // The documents the page being recorded draws, and those of the page
+    // finished last, while pages are captured; the documents of the page
+    // received last.
+    std::vector<std::pair<int32_t, QByteArray>> FPageDocuments;
+    std::vector<std::pair<int32_t, QByteArray>> FFinishedDocuments;
+    std::vector<std::pair<int32_t, QByteArray>> FReceivedDocuments;
+    // Played lately, the most recent last: a document that runs over many
+    // pages is read and laid out once.
+    std::vector<TPlayedRichText> FPlayedRichTexts;
 };
 
 // --- Templates ---
@@ -622,15 +676,16 @@ private:
 };
 
 // Records whose playing leaves the device's selected font, pen and brush, and
-// its text alignment, as they were: text, lines and rectangles filled with a
-// brush of their own. (Shapes may widen the pen, bar codes and rich text
+// its text alignment, as they were: text, lines, rectangles filled with a
+// brush of their own, and a stored rich-text document, which draws nothing. (Shapes may widen the pen, bar codes and rich text
 // select their own objects, a background colour changes what a brush
 // selection sets.)
 template <class R>
 inline constexpr bool IvoRecordKeepsDeviceState =
     std::is_same_v<R, TIvoRecTextout> || std::is_same_v<R, TIvoRecPTextout> ||
     std::is_same_v<R, TIvoRecExtTextout> || std::is_same_v<R, TIvoRecTextRect> ||
-    std::is_same_v<R, TIvoRecMoveTo> || std::is_same_v<R, TIvoRecLineTo> || std::is_same_v<R, TIvoRecFillRect>;
+    std::is_same_v<R, TIvoRecMoveTo> || std::is_same_v<R, TIvoRecLineTo> || std::is_same_v<R, TIvoRecFillRect> ||
+    std::is_same_v<R, TIvoRecRtfDocument>;
 
 template <class R>
 void TIvoIvoFile::WriteRecord(const R& Record)

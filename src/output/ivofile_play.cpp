@@ -253,6 +253,19 @@ private:
         FExport->RtfDraw(Rect(R.Rect), data, R.StartPos, R.EndPos, R.SetDefFont);
     }
 
+    void Export(const TIvoRecRtfDocument&) {}
+
+    // The target is handed the document's bytes, as for an RtfDraw record.
+    void Export(const TIvoRecRtfDrawDocument& R)
+    {
+        const TIvoIvoFile::TPlayedRichText* document = F.PlayedRichText(R.Document, false);
+        if (!document)
+            return;
+        TMemoryStream data;
+        data.SetData(document->Bytes);
+        FExport->RtfDraw(Rect(R.Rect), data, R.StartPos, R.EndPos, R.SetDefFont);
+    }
+
     void Export(const TIvoRecDrawCheckBox& R)
     {
         FExport->DrawCheckBox(Rect(R.Rect), CheckStyle(R), R.Color, X(R.Thickness));
@@ -447,23 +460,50 @@ private:
 
     void Draw(const TIvoRecRtfDraw& R)
     {
-        // The text's default font is the font selected last.
+        TIvoRichTextRequest request;
+        if (!RichTextRequest(R.Rect, R.SetDefFont, R.StartPos, R.EndPos, request))
+            return;
+        request.RichText = R.RichText.Data;
+        IvoDrawRichText(DC, request);
+    }
+
+    void Draw(const TIvoRecRtfDocument&) {}
+
+    // The document is read and laid out once for all the pages that draw
+    // it, and drawn by range.
+    void Draw(const TIvoRecRtfDrawDocument& R)
+    {
+        TIvoRichTextRequest request;
+        if (!RichTextRequest(R.Rect, R.SetDefFont, R.StartPos, R.EndPos, request))
+            return;
+        TIvoIvoFile::TPlayedRichText* document = F.PlayedRichText(R.Document, true);
+        if (!document)
+            return;
+        request.RichText = document->Bytes;
+        request.Document = document->Document.get();
+        IvoDrawRichText(DC, request);
+    }
+
+    // The drawing request of a rich-text record, but its document; false
+    // when there is nothing to draw on or with. The text's default font is
+    // the font selected last: rich text before any font is an error.
+    bool RichTextRequest(const TRect& R, bool SetDefFont, int32_t StartPos, int32_t EndPos,
+                         TIvoRichTextRequest& Request)
+    {
         if (F.FLastFont < 0 || size_t(F.FLastFont) >= F.FObjects.size())
             throw EListError(QStringLiteral("List index out of bounds (%1): rich text before any font").arg(F.FLastFont));
         TIvoIvoFileObject& font = *F.FObjects[size_t(F.FLastFont)];
         font.CreateObject(FDevY);
         if (!DC || !IvoDrawRichText)
-            return;
-        TIvoRichTextRequest request;
-        request.Font = font.Font.get();
-        request.SetDefFont = R.SetDefFont;
-        request.StartPos = R.StartPos;
-        request.EndPos = R.EndPos;
-        request.PixelsPerInchX = FDevX;
-        request.PixelsPerInchY = FDevY;
-        request.Rect = Rect(R.Rect);
-        request.RichText = R.RichText.Data;
-        IvoDrawRichText(DC, request);
+            return false;
+        Request.Font = font.Font.get();
+        Request.SetDefFont = SetDefFont;
+        Request.StartPos = StartPos;
+        Request.EndPos = EndPos;
+        Request.PixelsPerInchX = FDevX;
+        Request.PixelsPerInchY = FDevY;
+        Request.Rect = Rect(R);
+        return true;
     }
 
     void Draw(const TIvoRecDrawCheckBox& R)
@@ -676,6 +716,33 @@ private:
     int FDevX = 96;
     int FDevY = 96;
 };
+
+TIvoIvoFile::TPlayedRichText* TIvoIvoFile::PlayedRichText(int32_t Offset, bool WithDocument)
+{
+    // Pages of one long document follow each other; a few documents are
+    // kept for reports that alternate between them.
+    constexpr size_t kPlayedRichTextsKept = 4;
+    auto found = std::find_if(FPlayedRichTexts.begin(), FPlayedRichTexts.end(),
+                              [&](const TPlayedRichText& Played) { return Played.Offset == Offset; });
+    if (found == FPlayedRichTexts.end()) {
+        TPlayedRichText played;
+        played.Offset = Offset;
+        played.Bytes = RichTextDocument(Offset);
+        if (played.Bytes.isEmpty())
+            return nullptr;
+        if (FPlayedRichTexts.size() >= kPlayedRichTextsKept)
+            FPlayedRichTexts.erase(FPlayedRichTexts.begin());
+        FPlayedRichTexts.push_back(std::move(played));
+    } else if (found + 1 != FPlayedRichTexts.end()) {
+        std::rotate(found, found + 1, FPlayedRichTexts.end());
+    }
+    TPlayedRichText& played = FPlayedRichTexts.back();
+    if (WithDocument && !played.Document) {
+        played.Document = std::make_unique<TRichEditDocument>();
+        played.Document->Load(played.Bytes);
+    }
+    return &played;
+}
 
 bool TIvoIvoFile::PlayRecord(int16_t RecType, HDC DC)
 {

@@ -354,6 +354,33 @@ struct TIvoRecRtfDraw {
     }
 };
 
+// A rich-text document stored once in the record stream, for the RtfDrawDocument
+// records that draw ranges of it; the record's offset in the record stream
+// (counted as page index entries are) names it. It draws nothing itself.
+struct TIvoRecRtfDocument {
+    static constexpr int16_t Type = 47;
+    TIvoDataBlock RichText;
+    template <class R, class F> static void Fields(R& r, F& f) { f("RichText", r.RichText); }
+};
+
+// RtfDraw of a document stored by an RtfDocument record earlier in the
+// record stream, at offset Document. Size: bytes after the type Word, this
+// field included (25).
+struct TIvoRecRtfDrawDocument {
+    static constexpr int16_t Type = 48;
+    static constexpr int32_t ByteSize = 25;
+    int32_t Size = ByteSize;
+    TRect Rect;
+    bool SetDefFont = false;
+    int32_t StartPos = 0, EndPos = 0;
+    int32_t Document = 0;
+    template <class R, class F> static void Fields(R& r, F& f)
+    {
+        f("Size", r.Size); f("Rect", r.Rect); f("SetDefFont", r.SetDefFont); f("StartPos", r.StartPos);
+        f("EndPos", r.EndPos); f("Document", r.Document);
+    }
+};
+
 struct TIvoRecDrawCheckBox {
     static constexpr int16_t Type = 41;
     TRect Rect;
@@ -468,6 +495,8 @@ struct TIvoRecPrinterSetup {
     X(Print3of9Barcode)     \
     X(Print2of5Barcode)     \
     X(PrintSymbol)          \
+    X(RtfDocument)          \
+    X(RtfDrawDocument)      \
     X(PrinterInfo)          \
     X(PrinterSetup)
 

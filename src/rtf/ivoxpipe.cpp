@@ -4,6 +4,7 @@
 #include "host/sysutils.h"
 #include "rtf/ivoxdev.h"
 
+#include <QThread>
 
 namespace ivo {
 
@@ -14,7 +15,9 @@ TIvoPdfPipeline::TIvoPdfPipeline(const QString& FileName, int PixelsPerInch)
     if (PixelsPerInch > 0)
         FFilter->SetPixelsPerInch(PixelsPerInch);
     FFilter->BeginDocument(*FFile);
-    FWorker = std::thread([this] { Work(); });
+    FWorker.reset(QThread::create([this] { Work(); }));
+    FWorker->setObjectName(QStringLiteral("PDF writer"));
+    FWorker->start();
 }
 
 TIvoPdfPipeline::~TIvoPdfPipeline()
@@ -33,8 +36,8 @@ void TIvoPdfPipeline::StopWorker(bool WritePending)
         }
     }
     FChanged.notify_all();
-    if (FWorker.joinable())
-        FWorker.join();
+    if (FWorker)
+        FWorker->wait();
 }
 
 void TIvoPdfPipeline::PageFinished(TIvoIvoFile& Recording, int Page)

@@ -4,6 +4,12 @@
 // recording as the recording finishes them: the report generates on one core
 // while its PDF is written on the other, and finished pages wait in memory
 // only a few at a time.
+//
+// Pages cross from the recording's thread as bytes (TIvoPageParcel); every
+// object that plays them — fonts, pictures, laid-out rich text — is made,
+// used and destroyed on the writing thread. That thread is a QThread, so the
+// Qt objects made there (a rich-text layout starts timers) have the event
+// dispatcher Qt expects of their thread.
 
 #include "output/ivofile.h"
 
@@ -14,7 +20,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <thread>
+
+class QThread;
 
 #pragma GCC visibility push(default)
 namespace ivo {
@@ -68,7 +75,7 @@ private:
     bool FBroken = false;        // the pages were not one recording's
     std::exception_ptr FFailure;
     int FPagesWritten = 0;
-    std::thread FWorker;
+    std::unique_ptr<QThread> FWorker;
 };
 
 }  // namespace ivo

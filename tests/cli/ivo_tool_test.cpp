@@ -112,6 +112,8 @@ void WriteEveryRecord(const QString& FileName)
     TMemoryStream rtf;
     rtf.SetData(QByteArray("{\\rtf1 Hello}"));
     file.RtfDraw(Rect(10, 260, 200, 280), &rtf, 0, -1, true);
+    // The rich-text record that carries its document, as older files have it.
+    file.WriteRecord(TIvoRecRtfDraw{25 + 13, Rect(10, 260, 200, 280), true, 0, -1, {QByteArray("{\\rtf1 Hello}")}});
     file.DrawCheckBox(Rect(10, 290, 20, 300), TIvoCheckStyle(1), RGB(0, 0, 255), 2);
     file.DrawShapeType(TIvoDrawType(2), 10, 310, 50, 350, 50, 330, 30, 310);
     const TPoint points[] = {{10, 360}, {50, 360}, {30, 380}};

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace ivo {
 namespace {
 
@@ -214,6 +217,121 @@ TEST(RichEditRead, TablesAreTables)
     EXPECT_GT(table->format().border(), 0);
     EXPECT_EQ(d.find(QStringLiteral("after")).currentTable(), nullptr);
     EXPECT_EQ(d.find(QStringLiteral("before")).currentTable(), nullptr);
+}
+
+TEST(RichEditRead, ARowWithoutInTableMarksIsStillATableRow)
+{
+    // Its first cell used to stay on the line before the table.
+    TRichEditDocument document;
+    document.Load("{\\rtf1\\ansi before\\par"
+                  "\\trowd\\cellx2000\\cellx4000 A1\\cell B1\\cell\\row"
+                  "\\trowd\\cellx2000\\cellx4000 A2\\cell B2\\cell\\row"
+                  "\\pard after\\par}");
+    const QTextDocument& d = document.Document();
+    QTextTable* table = d.find(QStringLiteral("A1")).currentTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rows(), 2);
+    EXPECT_EQ(table->columns(), 2);
+    EXPECT_EQ(table->cellAt(0, 0).firstCursorPosition().block().text(), QStringLiteral("A1"));
+    EXPECT_EQ(table->cellAt(0, 1).firstCursorPosition().block().text(), QStringLiteral("B1"));
+    EXPECT_EQ(table->cellAt(1, 0).firstCursorPosition().block().text(), QStringLiteral("A2"));
+    EXPECT_EQ(d.find(QStringLiteral("before")).block().text(), QStringLiteral("before"));
+    EXPECT_EQ(d.find(QStringLiteral("after")).currentTable(), nullptr);
+}
+
+// --- Reading: pictures ---
+
+QByteArray Encoded(const QImage& Image, const char* Format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    Image.save(&buffer, Format);
+    return bytes;
+}
+
+// A picture of Width x Height pixels in Color at DotsPerInch, as RTF
+// picture data in hex.
+QByteArray PictureHex(const char* Format, int Width, int Height, QColor Color, int DotsPerInch = 96)
+{
+    QImage image(Width, Height, QImage::Format_RGB32);
+    image.fill(Color);
+    image.setDotsPerMeterX(int(std::lround(DotsPerInch / 0.0254)));
+    image.setDotsPerMeterY(int(std::lround(DotsPerInch / 0.0254)));
+    return Encoded(image, Format).toHex();
+}
+
+// The pictures of a document: their sizes in twips.
+std::vector<QSizeF> PictureSizes(const QTextDocument& Document)
+{
+    std::vector<QSizeF> sizes;
+    for (QTextBlock block = Document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.objectType() == kRichEditPictureObject)
+                for (int i = 0; i < it.fragment().length(); ++i)
+                    sizes.emplace_back(format.doubleProperty(QTextFormat::ImageWidth),
+                                       format.doubleProperty(QTextFormat::ImageHeight));
+        }
+    return sizes;
+}
+
+struct TPictureCase {
+    const char* Name;
+    const char* Words;   // after \pict
+    const char* Format;  // "png" or "jpeg"
+    int DotsPerInch;     // the picture's own resolution
+    QSizeF Expected;     // twips
+};
+
+class RichEditPicture : public testing::TestWithParam<TPictureCase> {};
+
+TEST_P(RichEditPicture, IsShownAtItsSize)
+{
+    // The expected sizes are LibreOffice's for the same documents (a
+    // picture of 40 x 20 pixels; soffice --convert-to pdf, then pdfimages
+    // -list for the size it is shown at).
+    const TPictureCase& c = GetParam();
+    TRichEditDocument document;
+    document.Load("{\\rtf1\\ansi before {\\pict" + QByteArray(c.Words) + " " +
+                  PictureHex(c.Format, 40, 20, Qt::red, c.DotsPerInch) + "} after\\par}");
+    EXPECT_EQ(document.PlainText(), QStringLiteral("before \uFFFC after"));
+    const std::vector<QSizeF> sizes = PictureSizes(document.Document());
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_NEAR(sizes[0].width(), c.Expected.width(), 1);
+    EXPECT_NEAR(sizes[0].height(), c.Expected.height(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RichEditPicture,
+    testing::Values(
+        // The goal size, whatever the picture's pixels.
+        TPictureCase{"Goal", "\\pngblip\\picw40\\pich20\\picwgoal1440\\pichgoal720", "png", 96, {1440, 720}},
+        TPictureCase{"GoalScaled", "\\pngblip\\picwgoal1440\\pichgoal720\\picscalex50\\picscaley200", "png", 96,
+                     {720, 1440}},
+        // Without a goal: the pixels at the picture's resolution; \picw
+        // and \pich do not count.
+        TPictureCase{"Pixels", "\\pngblip", "png", 96, {600, 300}},
+        TPictureCase{"PixelsNotPicw", "\\pngblip\\picw80\\pich80", "png", 96, {600, 300}},
+        TPictureCase{"PixelsScaled", "\\pngblip\\picscalex200\\picscaley50", "png", 96, {1200, 150}},
+        TPictureCase{"OwnResolution", "\\pngblip", "png", 192, {300, 150}},
+        // Cropping takes its twips off the goal before scaling.
+        TPictureCase{"Cropped", "\\pngblip\\picwgoal1440\\pichgoal720\\piccropl360\\piccropr360\\picscalex200",
+                     "png", 96, {1440, 720}},
+        TPictureCase{"Jpeg", "\\jpegblip\\picwgoal2880\\pichgoal1440", "jpeg", 96, {2880, 1440}},
+        TPictureCase{"JpegPixels", "\\jpegblip", "jpeg", 96, {600, 300}}),
+    [](const testing::TestParamInfo<TPictureCase>& Info) { return std::string(Info.param.Name); });
+
+TEST(RichEditRead, PictureOfAShapeIsReadItsFallbackIsNot)
+{
+    // Word writes a PNG in \shppict and a metafile for older readers in
+    // \nonshppict; a picture of another kind, or a damaged one, is left out.
+    TRichEditDocument document;
+    document.Load("{\\rtf1\\ansi a{\\*\\shppict{\\pict{\\*\\picprop{\\sp{\\sn x}{\\sv 1}}}\\pngblip " +
+                  PictureHex("png", 4, 4, Qt::blue) + "}}{\\nonshppict{\\pict\\wmetafile8 0100}}b"
+                  "{\\pict\\emfblip 0100}c{\\pict\\jpegblip ffd8ffe0}d\\par}");
+    EXPECT_EQ(document.PlainText(), QStringLiteral("a\uFFFCbcd"));
+    EXPECT_EQ(PictureSizes(document.Document()).size(), 1u);
 }
 
 // --- Reading: what word processors write ---
@@ -432,6 +550,28 @@ TEST(RichEditDraw, ARangeStartingInsideALineDrawsOnlyItsCharacters)
     EXPECT_EQ(range.NextChar, document.TextLength());
     EXPECT_EQ(PixelsNear(device.Image(), QRect(0, 0, 300, 60), Qt::red), 0);
     EXPECT_GT(PixelsNear(device.Image(), QRect(0, 0, 60, 30), Qt::blue), 20);
+}
+
+TEST(RichEditDraw, APictureIsDrawnAtItsSizeInTheLine)
+{
+    // One inch by half an inch, after a word, in a line at (1, 1) inch.
+    TRichEditDocument document;
+    document.Load("{\\rtf1\\ansi x{\\pict\\pngblip\\picwgoal1440\\pichgoal720 " + PictureHex("png", 40, 20, Qt::red) +
+                  "}y\\par}");
+    TImageDevice device(400, 300, 96, 96);
+    document.DrawRange(&device, 96, 96, 0, -1, TRect{1440, 1440, 1440 + 4320, 1440 + 2880});
+    const QImage& image = device.Image();
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == QColor(Qt::red)) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    EXPECT_NEAR(right - left + 1, 96, 1);
+    EXPECT_NEAR(bottom - top + 1, 48, 1);
+    EXPECT_GT(left, 96) << "after the x";
+    EXPECT_GE(top, 96);
 }
 
 TEST(RichEditDraw, PdfKeepsTextAsText)

@@ -1,6 +1,6 @@
 // The rich-text label and its drawer: measuring, continuing over pages at
 // the next character, cutting, margins, the default font, and the recorded
-// RtfDraw record played again on a device.
+// rich-text records played again on a device.
 
 #include "labels/ivortfc.h"
 
@@ -61,10 +61,10 @@ struct RtfReport {
     }
 };
 
-// The RtfDraw records of a page.
+// The rich-text records of a page.
 struct RtfDraws {
-    std::vector<TIvoRecRtfDraw> Records;
-    void operator()(const TIvoRecRtfDraw& r) { Records.push_back(r); }
+    std::vector<TIvoRecRtfDrawDocument> Records;
+    void operator()(const TIvoRecRtfDrawDocument& r) { Records.push_back(r); }
     template <class R>
     void operator()(const R&)
     {
@@ -72,7 +72,7 @@ struct RtfDraws {
     void Unknown(int) {}
 };
 
-std::vector<TIvoRecRtfDraw> DrawsOf(RtfReport& R, int Page)
+std::vector<TIvoRecRtfDrawDocument> DrawsOf(RtfReport& R, int Page)
 {
     R.Rec.Records(Page);
     RtfDraws draws;
@@ -165,9 +165,14 @@ TEST(KelRichTextLabel, ContinuesOnTheNextPageAtTheNextCharacter)
     ASSERT_TRUE(label->EndPrint());
     ASSERT_GT(pages, 2);
     int32_t next = 0;
+    TIvoIvoFile& file = *r.Rec.Output().IvoFile();
+    const int32_t document = DrawsOf(r, 1).at(0).Document;
+    EXPECT_EQ(file.RichTextDocument(document), r.Document);
     for (int p = 1; p <= pages; ++p) {
-        const std::vector<TIvoRecRtfDraw> draws = DrawsOf(r, p);
+        const std::vector<TIvoRecRtfDrawDocument> draws = DrawsOf(r, p);
         ASSERT_EQ(draws.size(), 1u) << "page " << p;
+        // Every page draws from the one document stored on the first.
+        EXPECT_EQ(draws[0].Document, document) << "page " << p;
         EXPECT_EQ(draws[0].StartPos, next) << "page " << p;
         EXPECT_GT(draws[0].EndPos, draws[0].StartPos);
         // Inside the border margin; the continuation starts one pixel below the band's top.
@@ -186,7 +191,7 @@ TEST(KelRichTextLabel, WithoutStretchTheDocumentIsCutAtTheBox)
     EXPECT_EQ(label->SpendHeight(r.Page, 1000), 80);
     EXPECT_EQ(label->PrintHeight(r.Page, 1000, 80), 80);
     EXPECT_TRUE(label->EndPrint());
-    const std::vector<TIvoRecRtfDraw> draws = DrawsOf(r, 1);
+    const std::vector<TIvoRecRtfDrawDocument> draws = DrawsOf(r, 1);
     ASSERT_EQ(draws.size(), 1u);
     // The box less 2 × BorderMargin and BottomMargin: 80 − 4 − 20.
     EXPECT_EQ(draws[0].Rect.Bottom - draws[0].Rect.Top, 56);
@@ -231,7 +236,7 @@ TEST(KelRichTextLabel, DefaultFontGivesPlainTextTheLabelsFont)
     // 28 points against the document's 12: at least 16 points (21 pixels) more.
     EXPECT_GT(withFont - plain, 20);
     label->PrintHeight(r.Page, 500, withFont);
-    const std::vector<TIvoRecRtfDraw> draws = DrawsOf(r, 1);
+    const std::vector<TIvoRecRtfDrawDocument> draws = DrawsOf(r, 1);
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_TRUE(draws[0].SetDefFont);
 }

@@ -29,10 +29,10 @@ struct TSelections {
 };
 
 struct TGrabRtf {
-    TIvoRecRtfDraw Record;
+    TIvoRecRtfDrawDocument Record;
     template <class R>
     void operator()(const R&) {}
-    void operator()(const TIvoRecRtfDraw& R) { Record = R; }
+    void operator()(const TIvoRecRtfDrawDocument& R) { Record = R; }
     void Unknown(int) {}
 };
 
@@ -503,10 +503,12 @@ TEST(PageFilePlayer, ReplayingIntoARecorderGivesTheSameRecords)
                   QStringLiteral("ShadeRect (1,2,3,4) 4"), QStringLiteral("SetBkColor 16711680"),
                   QStringLiteral("RtfDraw (1,2,3,4) 9 0 5 1"), QStringLiteral("DrawCheckBox (1,2,3,4) 1 32768 2")}));
 
-    // The rich-text record's size field counts itself and what follows.
+    // The rich-text record's size field counts itself and what follows; its
+    // document is stored apart.
     TGrabRtf grab;
     file.VisitPage(1, grab);
-    EXPECT_EQ(grab.Record.Size, 25 + 9);
+    EXPECT_EQ(grab.Record.Size, 25);
+    EXPECT_EQ(file.RichTextDocument(grab.Record.Document), QByteArray("{\\rtf1 x}"));
 }
 
 TEST(PageFileRecorder, TooManyPointsOrObjectsAreRefused)

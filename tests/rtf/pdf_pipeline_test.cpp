@@ -5,14 +5,21 @@
 #include "sample_pages.h"
 
 #include "host/sysutils.h"
+#include "labels/ivortfp.h"
 #include "rtf/ivoxdev.h"
 #include "rtf/ivoxpipe.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QMutex>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QThread>
 
 using namespace ivo;
 using namespace ivo::test;
@@ -168,4 +175,110 @@ TEST(PdfPipeline, NamesTheFileItCannotCreate)
     } catch (const EFCreateError& E) {
         EXPECT_TRUE(E.Message().contains(name)) << E.Message().toStdString();
     }
+}
+
+namespace {
+
+// What Qt says while it is installed, from any thread.
+class TQtMessages {
+public:
+    TQtMessages() { Previous = qInstallMessageHandler(&TQtMessages::Note); }
+    ~TQtMessages() { qInstallMessageHandler(Previous); }
+
+    static QStringList Said()
+    {
+        const QMutexLocker lock(&Lock);
+        return Messages;
+    }
+
+private:
+    static void Note(QtMsgType, const QMessageLogContext&, const QString& Message)
+    {
+        const QMutexLocker lock(&Lock);
+        Messages << Message;
+    }
+
+    static inline QMutex Lock;
+    static inline QStringList Messages;
+    QtMessageHandler Previous = nullptr;
+};
+
+// A note far longer than the thousand characters a rich-text layout lays
+// out before going on in steps.
+QByteArray LongNote(int Paragraphs)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 ";
+    for (int i = 1; i <= Paragraphs; ++i)
+        rtf += "Note paragraph " + QByteArray::number(i) + " with {\\b some} words that wrap in the box.\\par ";
+    return rtf + "}";
+}
+
+}  // namespace
+
+TEST(PdfPipeline, RichTextIsLaidOutOnTheWritingThreadByItsOwnObjects)
+{
+    // Each page draws the next part of one document. The writing thread
+    // reads it and lays it out with objects of its own, once, and Qt has
+    // nothing to say about them (it warned "QBasicTimer can only be used
+    // with threads started with QThread" when the thread was not one of
+    // its own).
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("notes.pdf"));
+    const QByteArray note = LongNote(90);
+    struct TDrawn {
+        TRichEditDocument* Document;
+        bool OwnThread;
+        bool ApplicationThread;
+    };
+    std::vector<TDrawn> drawn;
+    const TIvoRichTextDrawer installed = IvoDrawRichText;
+    IvoDrawRichText = [&](HDC DC, const TIvoRichTextRequest& Request) {
+        drawn.push_back({Request.Document,
+                         Request.Document && Request.Document->Document().thread() == QThread::currentThread(),
+                         QThread::currentThread() == QCoreApplication::instance()->thread()});
+        IvoPrintRichText(DC, Request);
+    };
+    TQtMessages messages;
+    {
+        TIvoPdfPipeline pipeline(name, 0);
+        auto recording = std::make_unique<TIvoIvoFile>();
+        recording->OnPageFinished = [&](TIvoIvoFile& File, int Page) { pipeline.PageFinished(File, Page); };
+        recording->SetPixelsPerInchX(96);
+        recording->SetPixelsPerInchY(96);
+        UsePaper(recording->IvoPrinterSetup(), 9, 210, 297, 1);
+        recording->BeginDoc();
+        TFont font;
+        font.SetName(QStringLiteral("Arial"));
+        recording->SetFont(font);
+        TMemoryStream document;
+        document.SetData(note);
+        TRichEditDocument measure;
+        measure.Load(note);
+        const int32_t length = measure.TextLength();
+        const int32_t part = length / 3;
+        for (int page = 0; page < 3; ++page) {
+            if (page > 0)
+                recording->NewPage();
+            recording->RtfDraw(TRect{96, 96, 700, 1000}, &document, page * part, page == 2 ? length : (page + 1) * part,
+                               false);
+        }
+        recording->EndDoc();
+        ASSERT_TRUE(pipeline.Finish());
+    }
+    IvoDrawRichText = installed;
+    EXPECT_EQ(TQtMessages::Said(), QStringList());
+    ASSERT_EQ(drawn.size(), 3u);
+    for (const TDrawn& d : drawn) {
+        EXPECT_NE(d.Document, nullptr);
+        EXPECT_EQ(d.Document, drawn.front().Document) << "the document is read and laid out once";
+        EXPECT_TRUE(d.OwnThread) << "the document belongs to the thread that draws it";
+        EXPECT_FALSE(d.ApplicationThread) << "pages are drawn on the writing thread";
+    }
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    QProcess text;
+    text.start(pdftotext, {QStringLiteral("-f"), QStringLiteral("3"), name, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("Note paragraph 90 with some")));
 }
