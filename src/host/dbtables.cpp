@@ -50,6 +50,7 @@ private:
     void Prepare(TDatabase& Database, const QString& Text, const std::vector<TSqlBinding>& Bindings);
     void Run(QSqlQuery& Query);
     [[noreturn]] void Fail(const QSqlQuery& Query) const;
+    QString FailureText(const QSqlQuery& Query) const;
     void CheckQuery() const;
     void Describe(TFieldDefs& Defs);
     // The field types of SQLite columns without a declared type, from the
@@ -73,6 +74,9 @@ private:
     bool FReadAhead = false;
     bool FAheadRead = false;
     std::deque<std::vector<QVariant>> FAhead;
+    // Why reading ahead stopped before the end: raised by the Fetch that
+    // reaches the record that failed, so the records before it are read.
+    QString FAheadFailure;
 };
 
 namespace {
@@ -348,11 +352,16 @@ void TSqlCursor::Run(QSqlQuery& Query)
 
 void TSqlCursor::Fail(const QSqlQuery& Query) const
 {
+    throw EDatabaseError(FailureText(Query));
+}
+
+QString TSqlCursor::FailureText(const QSqlQuery& Query) const
+{
     const QString owner = FOwner.isEmpty() ? QStringLiteral("The statement") : FOwner;
     const QString refused = FDatabase != nullptr ? FDatabase->TakeRefusal() : QString();
     if (!refused.isEmpty())
-        throw EDatabaseError(QStringLiteral("%1: the statement %2, and the database is read-only (in: %3)")
-                                 .arg(owner, refused, FirstLine(FShownText)));
+        return QStringLiteral("%1: the statement %2, and the database is read-only (in: %3)")
+            .arg(owner, refused, FirstLine(FShownText));
     const QSqlError error = Query.lastError();
     QString message = error.databaseText().trimmed();
     if (message.isEmpty())
@@ -361,7 +370,7 @@ void TSqlCursor::Fail(const QSqlQuery& Query) const
         message = QStringLiteral("The statement failed");
     if (!FOwner.isEmpty())
         message = FOwner + QStringLiteral(": ") + message;
-    throw EDatabaseError(QStringLiteral("%1 (in: %2)").arg(message, FirstLine(FShownText)));
+    return QStringLiteral("%1 (in: %2)").arg(message, FirstLine(FShownText));
 }
 
 void TSqlCursor::CheckQuery() const
@@ -470,6 +479,7 @@ std::vector<TFieldType> TSqlCursor::SqliteValueTypes(const std::vector<int>& Col
 void TSqlCursor::ReadAllAhead()
 {
     FAhead.clear();
+    FAheadFailure.clear();
     while (FQuery->next()) {
         std::vector<QVariant> record(static_cast<size_t>(FColumns));
         for (int i = 0; i < FColumns; ++i)
@@ -477,7 +487,7 @@ void TSqlCursor::ReadAllAhead()
         FAhead.push_back(std::move(record));
     }
     if (FQuery->lastError().isValid())
-        Fail(*FQuery);
+        FAheadFailure = FailureText(*FQuery);
     FAheadRead = true;
 }
 
@@ -531,7 +541,13 @@ void TSqlCursor::Describe(TFieldDefs& Defs)
         if (sqlite) {
             const QString declared = SqliteDeclaredType(*FQuery, i);
             types[size_t(i)] = FieldTypeFromDeclaredType(declared, sizes[size_t(i)]);
-            if (declared.trimmed().isEmpty())
+            // A column whose first value is text is a string field
+            // whatever follows, so a forward-only statement is not read
+            // twice for it.
+            if (declared.trimmed().isEmpty() && !FReadAhead &&
+                record.field(i).metaType().id() == QMetaType::QString)
+                types[size_t(i)] = ftString;
+            else if (declared.trimmed().isEmpty())
                 undeclared.push_back(i);
         } else if (postgres) {
             types[size_t(i)] = PostgresFieldType(record.field(i).typeID());
@@ -563,8 +579,11 @@ void TSqlCursor::Describe(TFieldDefs& Defs)
 bool TSqlCursor::Fetch(std::vector<QVariant>& Record)
 {
     if (FAheadRead) {
-        if (FAhead.empty())
+        if (FAhead.empty()) {
+            if (!FAheadFailure.isEmpty())
+                throw EDatabaseError(FAheadFailure);
             return false;
+        }
         Record = std::move(FAhead.front());
         FAhead.pop_front();
         return true;

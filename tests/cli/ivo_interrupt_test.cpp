@@ -26,7 +26,7 @@ constexpr char EndlessForm[] = R"(object EndlessForm: TFormRoot
     UniDirectional = True
     SQL = (
       'WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n)'
-      'SELECT i, ''Line number '' || i AS line FROM n')
+      'SELECT ''Line number '' || i AS line FROM n')
   end
   object dsNumbers: TDataSource
     DataSet = qryNumbers
