@@ -43,6 +43,17 @@ namespace ivo::cli {
 
 enum TExitStatus : int { ExitSuccess = 0, ExitFailure = 1, ExitUsage = 2 };
 
+// The components of a loaded form that are of kind T, in their order.
+template <class T>
+std::vector<T*> ComponentsOf(TComponent& Root)
+{
+    std::vector<T*> found;
+    for (int i = 0; i < Root.ComponentCount(); ++i)
+        if (auto* component = dynamic_cast<T*>(Root.Components(i)))
+            found.push_back(component);
+    return found;
+}
+
 // --- Errors ---
 
 // A failure of the work, printed as "ivo: Subject: Problem" (exit status 1).

@@ -86,16 +86,6 @@ private:
     std::map<QString, TObjectLines> FObjects;
 };
 
-template <class T>
-std::vector<T*> ComponentsOf(TComponent& Root)
-{
-    std::vector<T*> found;
-    for (int i = 0; i < Root.ComponentCount(); ++i)
-        if (auto* component = dynamic_cast<T*>(Root.Components(i)))
-            found.push_back(component);
-    return found;
-}
-
 // A problem text without the component name the data layer starts it with.
 QString WithoutOwner(const QString& Problem, const TComponent& Owner)
 {

@@ -105,16 +105,6 @@ private:
     QStringList FWarnings;
 };
 
-template <class T>
-std::vector<T*> ComponentsOf(TComponent& Root)
-{
-    std::vector<T*> found;
-    for (int i = 0; i < Root.ComponentCount(); ++i)
-        if (auto* component = dynamic_cast<T*>(Root.Components(i)))
-            found.push_back(component);
-    return found;
-}
-
 TFormRootPtr LoadReportForm(const QString& FileName)
 {
     if (!QFileInfo(FileName).isFile())
