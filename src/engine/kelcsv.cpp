@@ -7,7 +7,6 @@
 #include "values/kelvar.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -103,29 +102,53 @@ QString CaptionOf(const TKelLabel& Column, const std::vector<const TControl*>& S
 // A number as data: a point for decimals and no grouping; as many decimals
 // as the column's format shows, every one the value has when it shows no
 // fixed number of them.
+// The decimals the label's format shows, or -1 for as many as the value
+// needs.
+int FormatDecimals(const TKelRootFormat* Format)
+{
+    if (!Format)
+        return -1;
+    const QString picture = Format->DisplayFormat().section(u';', 0, 0);
+    const qsizetype point = picture.indexOf(u'.');
+    if (!picture.isEmpty() && point >= 0) {
+        int decimals = 0;
+        for (qsizetype i = point + 1; i < picture.size() && (picture[i] == u'0' || picture[i] == u'#'); ++i)
+            ++decimals;
+        return decimals;
+    }
+    if (!picture.isEmpty() && picture.contains(u'0'))
+        return 0;
+    if (Format->FloatFormat() == ffFixed || Format->FloatFormat() == ffNumber || Format->FloatFormat() == ffCurrency)
+        return std::clamp(Format->Digits(), 0, 18);
+    return -1;
+}
+
+// No "-0.00": a value that rounds to zero has no sign.
+QString WithoutNegativeZero(QString Text)
+{
+    if (Text.startsWith(u'-') && std::all_of(Text.cbegin() + 1, Text.cend(), [](QChar c) { return c == u'0' || c == u'.'; }))
+        Text.remove(0, 1);
+    return Text;
+}
+
 QString NumberText(double Value, const TKelRootFormat* Format)
 {
-    int decimals = -1;
-    if (Format) {
-        const QString picture = Format->DisplayFormat().section(u';', 0, 0);
-        const qsizetype point = picture.indexOf(u'.');
-        if (!picture.isEmpty() && point >= 0) {
-            decimals = 0;
-            for (qsizetype i = point + 1; i < picture.size() && (picture[i] == u'0' || picture[i] == u'#'); ++i)
-                ++decimals;
-        } else if (!picture.isEmpty() && picture.contains(u'0')) {
-            decimals = 0;
-        } else if (Format->FloatFormat() == ffFixed || Format->FloatFormat() == ffNumber ||
-                   Format->FloatFormat() == ffCurrency) {
-            decimals = std::clamp(Format->Digits(), 0, 18);
-        }
-    }
     if (!std::isfinite(Value))
         return QString();
-    const QString text = decimals < 0 ? QString::number(Value, 'f', QLocale::FloatingPointShortest)
-                                      : QString::number(Value, 'f', decimals);
-    // No "-0.00".
-    return QString(text).remove(QRegularExpression(QStringLiteral("^-(?=[0.]*$)")));
+    const int decimals = FormatDecimals(Format);
+    return WithoutNegativeZero(decimals < 0 ? QString::number(Value, 'f', QLocale::FloatingPointShortest)
+                                            : QString::number(Value, 'f', decimals));
+}
+
+// An amount written from its exact decimal digits, not through a double.
+QString CurrencyText(Currency Value, const TKelRootFormat* Format)
+{
+    // The defaults: '.' before the decimals, and fixed and general
+    // renderings write no grouping.
+    static const TFormatSettings plain;
+    const int decimals = FormatDecimals(Format);
+    const QString text = decimals < 0 ? CurrToStrF(Value, ffGeneral, 0, plain) : CurrToStrF(Value, ffFixed, decimals, plain);
+    return WithoutNegativeZero(text);
 }
 
 // A date and time in ISO 8601: the date alone at midnight, the time alone
@@ -173,7 +196,7 @@ QString ColumnValue(TKelLabel& Column)
     case dtypeFloat:
         return data->IsNull() ? QString() : NumberText(data->AsFloat(), format);
     case dtypeCurrency:
-        return data->IsNull() ? QString() : NumberText(data->AsCurrency().ToDouble(), format);
+        return data->IsNull() ? QString() : CurrencyText(data->AsCurrency(), format);
     case dtypeDateTime:
         return data->IsNull() ? QString() : DateTimeText(data->AsDateTime());
     default:
